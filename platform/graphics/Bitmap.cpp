@@ -1,0 +1,83 @@
+#include "platform/graphics/Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/graphics/Canvas.h"
+
+TBitmap::TBitmap() = default;
+
+TBitmap::TBitmap(int width, int height) { SetSize(width, height); }
+
+TBitmap::TBitmap(const TBitmap& other)
+    : Transparent(other.Transparent),
+      TransparentMode(other.TransparentMode),
+      TransparentColor(other.TransparentColor),
+      FWidth(other.FWidth),
+      FHeight(other.FHeight),
+      FPixels(other.FPixels) {}
+
+TBitmap& TBitmap::operator=(const TBitmap& other) {
+  if (this != &other) {
+    FWidth = other.FWidth;
+    FHeight = other.FHeight;
+    FPixels = other.FPixels;
+    Transparent = other.Transparent;
+    TransparentMode = other.TransparentMode;
+    TransparentColor = other.TransparentColor;
+  }
+  return *this;
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetSize(int width, int height) {
+  if (width < 0 || height < 0)
+    throw EGraphicsError("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
+  if (width == FWidth && height == FHeight) return;
+  const std::size_t stride = std::size_t(StrideFor(width));
+  const std::size_t bytes = stride * std::size_t(height);
+  if (height != 0 && stride != 0 && (bytes / stride != std::size_t(height) || bytes > kMaxPixelBytes))
+    throw EGraphicsError("Out of memory for a bitmap of " + std::to_string(width) + " x " +
+                         std::to_string(height) + " pixels");
+  std::vector<std::uint8_t> pixels(bytes, 0xFF);
+  // Keep the top-left part that still fits; rows are bottom-up in memory.
+  const int keepW = std::min(width, FWidth), keepH = std::min(height, FHeight);
+  for (int y = 0; y < keepH; ++y)
+    std::memcpy(&pixels[std::size_t(height - 1 - y) * stride], ScanLine(y), std::size_t(keepW) * 3);
+  FPixels.swap(pixels);
+  FWidth = width;
+  FHeight = height;
+}
+
+std::uint8_t* TBitmap::ScanLine(int y) {
+  return FPixels.data() + std::size_t(FHeight - 1 - y) * std::size_t(Stride());
+}
+
+const std::uint8_t* TBitmap::ScanLine(int y) const {
+  return FPixels.data() + std::size_t(FHeight - 1 - y) * std::size_t(Stride());
+}
+
+TColor TBitmap::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return clWhite;
+  const std::uint8_t* p = ScanLine(y) + 3 * x;
+  return RGB(p[2], p[1], p[0]);
+}
+
+void TBitmap::SetPixel(int x, int y, TColor color) {
+  if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return;
+  std::uint8_t* p = ScanLine(y) + 3 * x;
+  p[0] = GetBValue(color);
+  p[1] = GetGValue(color);
+  p[2] = GetRValue(color);
+}
+
+TCanvas& TBitmap::Canvas() {
+  if (!FCanvas) FCanvas = std::make_unique<TCanvas>(*this);
+  return *FCanvas;
+}
+
+TColor TBitmap::EffectiveTransparentColor() const {
+  if (TransparentMode == TTransparentMode::tmFixed) return TransparentColor;
+  return Empty() ? clWhite : Pixel(0, FHeight - 1);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// A 24-bit device-independent bitmap: blue-green-red pixels, each row padded
+// to a multiple of 4 bytes, rows stored bottom-up (the lowest address holds
+// the bottom row), as the renderer and the quarter-turn routine expect.
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Graphics.h"
+
+class TCanvas;
+
+enum class TPixelFormat { pf24bit };
+enum class TTransparentMode { tmAuto, tmFixed };
+
+class TBitmap {
+ public:
+  // The largest pixel block a bitmap may hold; well above the 8192 x 5956
+  // print surface (about 146 MB), far below what would exhaust memory.
+  static constexpr std::size_t kMaxPixelBytes = std::size_t(512) << 20;
+
+  TBitmap();
+  TBitmap(int width, int height);
+  TBitmap(const TBitmap& other);
+  TBitmap& operator=(const TBitmap& other);
+  ~TBitmap();
+
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  bool Empty() const { return FWidth == 0 || FHeight == 0; }
+  // Sizes keep the pixels that still fit (top-left anchored); new pixels are
+  // white. Raises EGraphicsError for negative sizes or above kMaxPixelBytes.
+  void SetSize(int width, int height);
+  void SetWidth(int width) { SetSize(width, FHeight); }
+  void SetHeight(int height) { SetSize(FWidth, height); }
+
+  // Always 24 bits; kept so callers can state what they need.
+  TPixelFormat PixelFormat() const { return TPixelFormat::pf24bit; }
+  void SetPixelFormat(TPixelFormat) {}
+
+  static int StrideFor(int width) { return (width * 3 + 3) & ~3; }
+  int Stride() const { return StrideFor(FWidth); }
+  // Row y counted from the top; first byte of its first pixel.
+  std::uint8_t* ScanLine(int y);
+  const std::uint8_t* ScanLine(int y) const;
+  // The lowest-addressed row, i.e. the bottom row of the picture.
+  std::uint8_t* Bits() { return FPixels.data(); }
+  const std::uint8_t* Bits() const { return FPixels.data(); }
+  std::size_t ImageSize() const { return FPixels.size(); }
+
+  TColor Pixel(int x, int y) const;          // clWhite outside
+  void SetPixel(int x, int y, TColor color);  // ignored outside
+
+  // Drawing surface; created on first use, lives as long as the bitmap.
+  TCanvas& Canvas();
+
+  // Transparency as used by Draw and StretchDraw onto another canvas:
+  // tmAuto takes the colour of the bottom-left pixel, tmFixed TransparentColor.
+  bool Transparent = false;
+  TTransparentMode TransparentMode = TTransparentMode::tmAuto;
+  TColor TransparentColor = clWhite;
+  TColor EffectiveTransparentColor() const;
+
+  void Assign(const TBitmap& other) { *this = other; }
+
+  // BMP streaming. Writing always gives 24 bits per pixel. Reading accepts
+  // 1, 4, 8, 24 and 32 bits and top-down rows, converted to 24 bits.
+  // Failures raise EPictureError naming the file or "stream".
+  void LoadFromFile(const std::string& path);
+  void SaveToFile(const std::string& path) const;
+  // Reads one BMP from the stream's current position and leaves the stream
+  // just behind it.
+  void LoadFromStream(std::istream& in);
+  void SaveToStream(std::ostream& out) const;
+  // The byte count SaveToStream writes.
+  std::size_t StreamSize() const;
+
+ private:
+  int FWidth = 0;
+  int FHeight = 0;
+  std::vector<std::uint8_t> FPixels;
+  std::unique_ptr<TCanvas> FCanvas;
+};
