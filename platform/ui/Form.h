@@ -4,7 +4,14 @@
 // focused form (never again on return from a modal run, message box or file
 // dialog that it opened), a deactivation event, close queries and modal runs
 // with modal results.
+#include <QPointer>
+#include <QPushButton>
 #include <QWidget>
+#include <memory>
+#include <string>
+#include <utility>
+
+class QEventLoop;
 
 namespace ui {
 
@@ -13,18 +20,47 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4
 class TForm : public QWidget {
   Q_OBJECT
  public:
+  // A form with an owner is a window of its own, centred over the owner and
+  // deleted with it unless deleted before.
   explicit TForm(QWidget* owner = nullptr);
   ~TForm() override;
 
-  // Shows the form modally; returns its modal result.
+  // Shows the form modally and returns its modal result. The form that was
+  // focused before gets the focus back without an activation event.
+  // Raises EPlatformError when the form is already visible.
   int ShowModal();
+  bool InModalRun() const { return FModalLoop != nullptr; }
   int ModalResult() const { return FModalResult; }
-  // Setting a result other than mrNone ends a modal run.
+  // During a modal run, a result other than mrNone ends the run once the
+  // close query agrees.
   void SetModalResult(int result);
-  // Asks the close query; closes when it agrees.
-  void CloseForm();
+
+  // Shows the form without a modal run and asks for the focus.
+  void Show();
+  // In a modal run: ends it with mrCancel. Otherwise asks the close query and
+  // hides the form when it agrees.
+  void Close();
+
+  // Whether the form is the program's focused form in the sense of the
+  // activation event.
+  bool Active() const { return FActive; }
+
+  std::string Caption() const;
+  void SetCaption(const std::string& text);
+  // Fixed client size (a dialog border that cannot be resized).
+  void SetFixedClientSize(int width, int height);
+  void CenterOnScreen();
+  void CenterOnOwner();
+
+  // Enter clicks the default button unless a button has the focus; Escape
+  // clicks the cancel button.
+  void SetDefaultButton(QPushButton* button) { FDefaultButton = button; }
+  void SetCancelButton(QPushButton* button) { FCancelButton = button; }
+  QPushButton* DefaultButton() const { return FDefaultButton; }
+  QPushButton* CancelButton() const { return FCancelButton; }
 
   // Runs FormCreate once; CreateForm calls it right after construction.
+  // An exception raised there is shown and the rest of the event skipped.
   void DoCreate();
 
  protected:
@@ -38,21 +74,33 @@ class TForm : public QWidget {
 
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  void Activate();
+  void Deactivate();
+  void WindowDeactivated();
+  bool CloseQueryAgrees();
+
   int FModalResult = mrNone;
   bool FCreated = false;
   bool FActive = false;
-  class QEventLoop* FModalLoop = nullptr;
+  QEventLoop* FModalLoop = nullptr;
+  QPointer<QPushButton> FDefaultButton;
+  QPointer<QPushButton> FCancelButton;
 };
 
 // Builds a form and runs its create event, as the class library does.
 template <class F, class... Args>
-F* CreateForm(Args&&... args) {
-  F* form = new F(std::forward<Args>(args)...);
+std::unique_ptr<F> CreateForm(Args&&... args) {
+  auto form = std::make_unique<F>(std::forward<Args>(args)...);
   form->DoCreate();
   return form;
 }
+
+// The form a widget belongs to, or null.
+TForm* ParentForm(QWidget* widget);
 
 }  // namespace ui

@@ -1,0 +1,197 @@
+#include "platform/ui/Form.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+
+#include "platform/graphics/Graphics.h"
+#include "platform/ui/Application.h"
+
+namespace ui {
+
+TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {
+  // The forms were laid out for a small sans-serif face of 11 pixels.
+  QFont face = font();
+  face.setPixelSize(11);
+  setFont(face);
+}
+
+TForm::~TForm() {
+  if (FModalLoop) FModalLoop->exit();
+}
+
+void TForm::DoCreate() {
+  if (FCreated) return;
+  FCreated = true;
+  Protect([this] { FormCreate(); });
+}
+
+std::string TForm::Caption() const { return windowTitle().toStdString(); }
+
+void TForm::SetCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
+
+void TForm::SetFixedClientSize(int width, int height) { setFixedSize(width, height); }
+
+void TForm::CenterOnScreen() {
+  QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void TForm::CenterOnOwner() {
+  QWidget* owner = parentWidget();
+  if (!owner || !owner->isVisible()) {
+    CenterOnScreen();
+    return;
+  }
+  const QRect frame = owner->window()->geometry();
+  move(frame.center() - QPoint(width() / 2, height() / 2));
+}
+
+void TForm::Show() {
+  show();
+  raise();
+  activateWindow();
+}
+
+int TForm::ShowModal() {
+  if (FModalLoop || isVisible()) throw EPlatformError("Cannot make a visible window modal");
+  QPointer<QWidget> previous = QApplication::activeWindow();
+  QPointer<TForm> self(this);
+  FModalResult = mrNone;
+  setWindowModality(Qt::ApplicationModal);
+  Show();
+  // The activation of a modal showing is its start, not whenever the window
+  // system gets round to focusing the window.
+  Activate();
+  QEventLoop loop;
+  FModalLoop = &loop;
+  for (;;) {
+    if (FModalResult == mrNone && isVisible()) loop.exec(QEventLoop::DialogExec);
+    if (!self) return mrCancel;
+    if (FModalResult == mrNone && !isVisible()) FModalResult = mrCancel;
+    if (FModalResult != mrNone) {
+      if (CloseQueryAgrees()) break;
+      FModalResult = mrNone;
+    }
+  }
+  FModalLoop = nullptr;
+  Protect([this] { FormClose(); });
+  hide();
+  setWindowModality(Qt::NonModal);
+  if (previous) previous->activateWindow();
+  return FModalResult;
+}
+
+void TForm::SetModalResult(int result) {
+  FModalResult = result;
+  if (result != mrNone && FModalLoop) FModalLoop->exit();
+}
+
+void TForm::Close() {
+  if (FModalLoop) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  close();
+}
+
+bool TForm::CloseQueryAgrees() {
+  bool agrees = true;
+  Protect([&] { agrees = FormCloseQuery(); });
+  return agrees;
+}
+
+void TForm::Activate() {
+  if (FActive || !isVisible()) return;
+  FActive = true;
+  Protect([this] { FormActivate(); });
+}
+
+void TForm::Deactivate() {
+  if (!FActive) return;
+  FActive = false;
+  Protect([this] { FormDeactivate(); });
+}
+
+// The focus left this window. It stops being the focused form only when the
+// focus went to another of the program's windows that is not modal: a modal
+// run, message box or file dialog is part of this form's work, and another
+// program taking the focus leaves the program's focused form as it was.
+void TForm::WindowDeactivated() {
+  QWidget* now = QApplication::activeWindow();
+  if (!now || now == this) return;
+  if (now->isModal() || QApplication::activeModalWidget()) return;
+  Deactivate();
+}
+
+bool TForm::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::WindowActivate:
+      Activate();
+      break;
+    case QEvent::WindowDeactivate:
+      WindowDeactivated();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(e);
+}
+
+void TForm::closeEvent(QCloseEvent* e) {
+  if (FModalLoop) {
+    e->ignore();
+    SetModalResult(mrCancel);
+    return;
+  }
+  if (!CloseQueryAgrees()) {
+    e->ignore();
+    return;
+  }
+  Protect([this] { FormClose(); });
+  e->accept();
+}
+
+void TForm::hideEvent(QHideEvent* e) {
+  // Minimising is no change of the focused form; hiding is.
+  if (!e->spontaneous()) Deactivate();
+  QWidget::hideEvent(e);
+}
+
+void TForm::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  Protect([this] { FormResize(); });
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter && e->modifiers() == Qt::NoModifier) {
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    QPushButton* button = focused && focused->window() == this ? focused : FDefaultButton.data();
+    if (button && button->isEnabled() && button->isVisible()) {
+      button->click();
+      return;
+    }
+  }
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && FCancelButton &&
+      FCancelButton->isEnabled() && FCancelButton->isVisible()) {
+    FCancelButton->click();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+TForm* ParentForm(QWidget* widget) {
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    if (auto* form = qobject_cast<TForm*>(w)) return form;
+  }
+  return nullptr;
+}
+
+}  // namespace ui
