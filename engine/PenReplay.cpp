@@ -1,0 +1,219 @@
+#include "engine/PenReplay.h"
+
+#include <cstring>
+
+#include "platform/shell/ShellFolders.h"
+
+namespace {
+
+void DeletePointChain(TPenReplayPoint* point) {
+  while (point) {
+    std::unique_ptr<TPenReplayPoint> owned(point);
+    point = point->FNext;
+  }
+}
+
+// Frees one item as the kind it was built as; the base has no virtual
+// destructor on purpose (plain classes).
+void DeleteItem(TVEXAPenData* item) {
+  switch (item->Kind()) {
+    case TVEXAPenData::kStroke:
+      std::unique_ptr<TStrokeData>(static_cast<TStrokeData*>(item)).reset();
+      break;
+    case TVEXAPenData::kStamp:
+      std::unique_ptr<TStampData>(static_cast<TStampData*>(item)).reset();
+      break;
+    case TVEXAPenData::kStamp2:
+      std::unique_ptr<TStampData2>(static_cast<TStampData2*>(item)).reset();
+      break;
+    case TVEXAPenData::kFill:
+      std::unique_ptr<TFillCmdData>(static_cast<TFillCmdData*>(item)).reset();
+      break;
+  }
+}
+
+}  // namespace
+
+TStrokeData::~TStrokeData() { DeletePointChain(FFirstPoint); }
+
+void TStrokeData::AppendPoint(TPenReplayPoint* point) {
+  ++FPointCount;
+  if (!FFirstPoint) {
+    FFirstPoint = FCursor = FLastPoint = point;
+  } else {
+    FLastPoint->FNext = point;
+    FLastPoint = point;
+  }
+}
+
+TPenReplayPoint* TStrokeData::FirstPoint() {
+  FCursor = FFirstPoint;
+  return FCursor;
+}
+
+TPenReplayPoint* TStrokeData::NextPoint() {
+  if (FCursor) FCursor = FCursor->FNext;
+  return FCursor;
+}
+
+void DeleteItemChain(TVEXAPenData* item) {
+  while (item) {
+    TVEXAPenData* next = item->FNext;
+    DeleteItem(item);
+    item = next;
+  }
+}
+
+TPenReplay::TPenReplay(int width, int height) : FWidth(width), FHeight(height) {}
+
+TPenReplay::~TPenReplay() { DeleteItemChain(FFirst); }
+
+void TPenReplay::Clear() {
+  DeleteItemChain(FFirst);
+  FBackground.reset();
+  FBackKind = FBackMode = 0;
+  FFileSize = 0;
+  FCount = 0;
+  FFirst = FCurrent = FLast = nullptr;
+  FInStroke = false;
+}
+
+void TPenReplay::Reset(int width, int height) {
+  Clear();
+  FWidth = width;
+  FHeight = height;
+}
+
+void TPenReplay::LinkItem(TVEXAPenData* item) {
+  ++FCount;
+  if (FCurrent) {
+    int tail = 0;
+    for (TVEXAPenData* p = FCurrent->FNext; p; p = p->FNext) ++tail;
+    FCount -= tail;
+    DeleteItemChain(FCurrent->FNext);
+    FCurrent->FNext = item;
+    FCurrent = FLast = item;
+  } else {
+    // Stepped back before the first item: the whole history is the tail.
+    DeleteItemChain(FFirst);
+    FFirst = FCurrent = FLast = item;
+    FCount = 1;
+  }
+}
+
+TStrokeData* TPenReplay::StrokeInProgress() const {
+  if (!FLast || FLast->Kind() != TVEXAPenData::kStroke) return nullptr;
+  return static_cast<TStrokeData*>(FLast);
+}
+
+void TPenReplay::AddPoint(float x, float y, float radius) {
+  if (FInStroke) {
+    if (TStrokeData* stroke = StrokeInProgress()) {
+      stroke->AppendPoint(std::make_unique<TPenReplayPoint>(x, y, radius).release());
+      if (radius == 0.0f) FInStroke = false;
+      return;
+    }
+  }
+  FInStroke = true;
+  auto stroke = std::make_unique<TStrokeData>();
+  stroke->FType = TVEXAPenData::kStroke;
+  stroke->FColor = FPenColor;
+  stroke->AppendPoint(std::make_unique<TPenReplayPoint>(x, y, radius).release());
+  LinkItem(stroke.release());
+}
+
+void TPenReplay::AddStamp(int x, int y, std::unique_ptr<TBitmap> picture) {
+  auto stamp = std::make_unique<TStampData>(x, y, std::move(picture));
+  stamp->FColor = FStampColor;
+  LinkItem(stamp.release());
+  FInStroke = false;
+}
+
+void TPenReplay::AddStamp2(std::unique_ptr<TBitmap> picture, float x, float y, float width,
+                           float height) {
+  auto stamp = std::make_unique<TStampData2>(x, y, width, height, std::move(picture));
+  stamp->FColor = FStampColor;
+  LinkItem(stamp.release());
+  FInStroke = false;
+}
+
+void TPenReplay::AddFillCmd(TColor color, float x, float y) {
+  auto fill = std::make_unique<TFillCmdData>(x, y);
+  fill->FColor = color;
+  LinkItem(fill.release());
+  FInStroke = false;
+}
+
+void TPenReplay::SetBackground(const TBitmap* picture, int kind, int placement) {
+  FBackground.reset();
+  FBackground = picture ? std::make_unique<TBitmap>(*picture) : std::make_unique<TBitmap>();
+  FBackKind = kind;
+  FBackMode = placement;
+}
+
+TVEXAPenData* TPenReplay::GotoFirst() {
+  FCurrent = FFirst;
+  return FCurrent;
+}
+
+TVEXAPenData* TPenReplay::GotoPrev() {
+  if (!FCurrent) return nullptr;
+  if (FCurrent == FFirst) {
+    FCurrent = nullptr;
+    return nullptr;
+  }
+  TVEXAPenData* p = FFirst;
+  while (p && p->FNext != FCurrent) p = p->FNext;
+  FCurrent = p;
+  return FCurrent;
+}
+
+TVEXAPenData* TPenReplay::GotoNext() {
+  if (!FCurrent) {
+    FCurrent = FFirst;
+    return FCurrent;
+  }
+  if (!FCurrent->FNext) return nullptr;
+  FCurrent = FCurrent->FNext;
+  return FCurrent;
+}
+
+TVEXAPenData* TPenReplay::GotoIndex(int index, bool makeCurrent) {
+  if (index > FCount) return nullptr;
+  if (index == FCount && index > 0) {
+    if (makeCurrent) FCurrent = nullptr;
+    return nullptr;
+  }
+  TVEXAPenData* p = FFirst;
+  for (int i = 0; i < index && p; ++i) p = p->FNext;
+  if (makeCurrent) FCurrent = p;
+  return p;
+}
+
+TPenReplay2::TPenReplay2(int width, int height) : TPenReplay(width, height) {
+  const std::string docs = shell::DocumentsFolder();
+  std::string path = docs.empty() ? std::string() : docs;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += kStrokeTempName;
+  // A folder too long for the fixed field falls back to the current folder
+  // rather than to a cut-off path that names some other place.
+  if (path.size() >= sizeof(FTempPath)) path = kStrokeTempName;
+  std::memcpy(FTempPath, path.c_str(), path.size() + 1);
+}
+
+void TPenReplay2::ClearFileFields() {
+  std::memset(FAuthor, 0, sizeof(FAuthor));
+  std::memset(FPassword, 0, sizeof(FPassword));
+  FPermissions = kAllPermissions;
+  FGridCell = 0;
+}
+
+void TPenReplay2::Clear() {
+  TPenReplay::Clear();
+  ClearFileFields();
+}
+
+void TPenReplay2::Reset(int width, int height) {
+  TPenReplay::Reset(width, height);
+  ClearFileFields();
+}
