@@ -35,11 +35,13 @@ void TBitmap::SetSize(int width, int height) {
   if (width < 0 || height < 0)
     throw EGraphicsError("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
   if (width == FWidth && height == FHeight) return;
-  const std::size_t stride = std::size_t(StrideFor(width));
-  const std::size_t bytes = stride * std::size_t(height);
-  if (height != 0 && stride != 0 && (bytes / stride != std::size_t(height) || bytes > kMaxPixelBytes))
+  // Checked in 64 bits before anything is multiplied in int.
+  const std::uint64_t wideStride = (std::uint64_t(width) * 3 + 3) & ~std::uint64_t(3);
+  if (wideStride > kMaxPixelBytes || (height != 0 && wideStride > kMaxPixelBytes / std::uint64_t(height)))
     throw EGraphicsError("Out of memory for a bitmap of " + std::to_string(width) + " x " +
                          std::to_string(height) + " pixels");
+  const std::size_t stride = std::size_t(wideStride);
+  const std::size_t bytes = stride * std::size_t(height);
   std::vector<std::uint8_t> pixels(bytes, 0xFF);
   // Keep the top-left part that still fits; rows are bottom-up in memory.
   const int keepW = std::min(width, FWidth), keepH = std::min(height, FHeight);

@@ -1,0 +1,298 @@
+// BMP files and streams: a 24-bit writer and a reader of the common depths.
+// The reader trusts nothing in the headers: every size is checked against the
+// bytes that actually arrive and against the bitmap size cap before anything
+// large is allocated.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#include "platform/graphics/Bitmap.h"
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kBitFields = 3;
+
+[[noreturn]] void Fail(const std::string& name, const std::string& what) {
+  throw EPictureError(name + ": " + what);
+}
+
+std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+         (std::uint32_t(p[3]) << 24);
+}
+void Put16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = std::uint8_t(v);
+  p[1] = std::uint8_t(v >> 8);
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+
+// Reads exactly n bytes or fails; grows the buffer in steps so that a header
+// promising gigabytes costs only what the stream really holds.
+void ReadExact(std::istream& in, std::vector<std::uint8_t>& buf, std::size_t n, const std::string& name,
+               const char* what) {
+  constexpr std::size_t kStep = std::size_t(4) << 20;
+  buf.clear();
+  while (buf.size() < n) {
+    const std::size_t chunk = std::min(kStep, n - buf.size());
+    const std::size_t old = buf.size();
+    buf.resize(old + chunk);
+    in.read(reinterpret_cast<char*>(buf.data() + old), std::streamsize(chunk));
+    if (std::size_t(in.gcount()) != chunk) Fail(name, std::string("truncated ") + what);
+  }
+}
+
+void Skip(std::istream& in, std::size_t n, const std::string& name) {
+  char tmp[4096];
+  while (n > 0) {
+    const std::size_t chunk = std::min(n, sizeof tmp);
+    in.read(tmp, std::streamsize(chunk));
+    if (std::size_t(in.gcount()) != chunk) Fail(name, "truncated BMP before the pixel data");
+    n -= chunk;
+  }
+}
+
+// Bytes left in a seekable stream, or -1 when it cannot tell.
+std::streamoff Remaining(std::istream& in) {
+  const std::streampos here = in.tellg();
+  if (here == std::streampos(-1)) return -1;
+  in.seekg(0, std::ios::end);
+  const std::streampos end = in.tellg();
+  in.clear();
+  in.seekg(here);
+  if (end == std::streampos(-1) || !in) {
+    in.clear();
+    return -1;
+  }
+  return std::streamoff(end - here);
+}
+
+// One colour channel described by a bit mask of a 32-bit pixel.
+struct Channel {
+  std::uint32_t mask = 0;
+  int shift = 0;
+  std::uint32_t max = 0;
+  explicit Channel(std::uint32_t m = 0) : mask(m) {
+    if (!m) return;
+    while (!((m >> shift) & 1)) ++shift;
+    max = m >> shift;
+  }
+  std::uint8_t Get(std::uint32_t px) const {
+    if (!max) return 0;
+    const std::uint32_t v = (px & mask) >> shift;
+    return max == 255 ? std::uint8_t(v) : std::uint8_t((std::uint64_t(v) * 255 + max / 2) / max);
+  }
+};
+
+struct Header {
+  std::int64_t width = 0, height = 0;
+  bool topDown = false;
+  int bits = 0;
+  std::uint32_t compression = kRgb;
+  std::uint32_t offBits = 0;
+  std::uint32_t paletteCount = 0;
+  int paletteEntrySize = 4;
+  Channel red{0x00FF0000}, green{0x0000FF00}, blue{0x000000FF};
+  std::size_t consumed = 0;  // bytes read so far
+};
+
+Header ReadHeaders(std::istream& in, const std::string& name) {
+  Header h;
+  std::uint8_t fh[kFileHeaderSize + 4];
+  in.read(reinterpret_cast<char*>(fh), sizeof fh);
+  if (std::size_t(in.gcount()) != sizeof fh) Fail(name, "truncated BMP header");
+  if (fh[0] != 'B' || fh[1] != 'M') Fail(name, "not a BMP picture");
+  h.offBits = U32(fh + 10);
+  const std::uint32_t infoSize = U32(fh + 14);
+  if (infoSize != 12 && (infoSize < kInfoHeaderSize || infoSize > 4096))
+    Fail(name, "unsupported BMP header size " + std::to_string(infoSize));
+  std::vector<std::uint8_t> info;
+  ReadExact(in, info, infoSize - 4, name, "BMP header");
+  const std::uint8_t* p = info.data() - 4;  // offsets below are from the info header start
+  h.consumed = kFileHeaderSize + infoSize;
+  int planes;
+  if (infoSize == 12) {
+    h.width = U16(p + 4);
+    h.height = U16(p + 6);
+    planes = U16(p + 8);
+    h.bits = U16(p + 10);
+    h.paletteEntrySize = 3;
+  } else {
+    h.width = std::int32_t(U32(p + 4));
+    h.height = std::int32_t(U32(p + 8));
+    planes = U16(p + 12);
+    h.bits = U16(p + 14);
+    h.compression = U32(p + 16);
+    h.paletteCount = U32(p + 32);
+  }
+  if (planes != 1) Fail(name, "invalid BMP plane count");
+  if (h.height < 0) {
+    h.topDown = true;
+    h.height = -h.height;
+  }
+  if (h.width < 0) Fail(name, "invalid BMP width");
+  if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 24 && h.bits != 32)
+    Fail(name, "unsupported BMP depth of " + std::to_string(h.bits) + " bits");
+  if (h.compression == kBitFields && h.bits == 32) {
+    std::uint8_t masks[12];
+    if (infoSize >= 52) {
+      std::memcpy(masks, p + 40, 12);
+    } else {
+      in.read(reinterpret_cast<char*>(masks), sizeof masks);
+      if (in.gcount() != std::streamsize(sizeof masks)) Fail(name, "truncated BMP colour masks");
+      h.consumed += sizeof masks;
+    }
+    h.red = Channel(U32(masks)), h.green = Channel(U32(masks + 4)), h.blue = Channel(U32(masks + 8));
+  } else if (h.compression != kRgb) {
+    Fail(name, "unsupported BMP compression " + std::to_string(h.compression));
+  }
+  if (h.bits <= 8) {
+    const std::uint32_t full = 1u << h.bits;
+    if (h.paletteCount == 0 || h.paletteCount > full) h.paletteCount = full;
+  } else {
+    h.paletteCount = 0;  // a colour table beside true colour pixels is only a hint
+  }
+  return h;
+}
+
+std::size_t RowBytes(std::int64_t width, int bits) {
+  return std::size_t(((width * bits + 31) / 32) * 4);
+}
+
+void ConvertRow(const Header& h, const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t (*palette)[3]) {
+  const std::int64_t w = h.width;
+  switch (h.bits) {
+    case 24:
+      std::memcpy(dst, src, std::size_t(w) * 3);
+      return;
+    case 32:
+      for (std::int64_t x = 0; x < w; ++x, src += 4, dst += 3) {
+        const std::uint32_t px = U32(src);
+        dst[0] = h.blue.Get(px), dst[1] = h.green.Get(px), dst[2] = h.red.Get(px);
+      }
+      return;
+    default: {
+      const int bits = h.bits, perByte = 8 / bits, mask = (1 << bits) - 1;
+      for (std::int64_t x = 0; x < w; ++x, dst += 3) {
+        const int shift = 8 - bits * (1 + int(x % perByte));
+        const int index = (src[x / perByte] >> shift) & mask;
+        std::memcpy(dst, palette[index], 3);
+      }
+    }
+  }
+}
+
+void ReadBmp(std::istream& in, TBitmap& out, const std::string& name) {
+  const Header h = ReadHeaders(in, name);
+  // Indices beyond the stored table read as black.
+  std::uint8_t palette[256][3] = {};
+  if (h.paletteCount) {
+    std::vector<std::uint8_t> table;
+    ReadExact(in, table, std::size_t(h.paletteCount) * std::size_t(h.paletteEntrySize), name, "BMP colour table");
+    for (std::uint32_t i = 0; i < h.paletteCount; ++i)
+      std::memcpy(palette[i], &table[i * std::size_t(h.paletteEntrySize)], 3);
+  }
+  std::size_t consumed = h.consumed + std::size_t(h.paletteCount) * std::size_t(h.paletteEntrySize);
+  if (h.offBits != 0) {
+    if (h.offBits < consumed) Fail(name, "BMP pixel data overlaps its headers");
+    Skip(in, h.offBits - consumed, name);
+  }
+  const std::int64_t stride = (h.width * 3 + 3) & ~std::int64_t(3);
+  if (h.width > std::numeric_limits<int>::max() / 4 || h.height > std::numeric_limits<int>::max() ||
+      stride * h.height > std::int64_t(TBitmap::kMaxPixelBytes))
+    Fail(name, "BMP of " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+                   " pixels is larger than a bitmap may be");
+  const std::size_t rowBytes = RowBytes(h.width, h.bits);
+  const std::size_t dataBytes = rowBytes * std::size_t(h.height);
+  // Where the stream can tell what is left, a short file fails before the
+  // bitmap is allocated and rows are read one at a time; otherwise the rows
+  // are collected first, as they arrive.
+  const std::streamoff left = Remaining(in);
+  if (left >= 0 && std::uint64_t(left) < dataBytes) Fail(name, "truncated BMP pixel data");
+  std::vector<std::uint8_t> raw;
+  if (left < 0) ReadExact(in, raw, dataBytes, name, "BMP pixel data");
+  TBitmap result;
+  try {
+    result.SetSize(int(h.width), int(h.height));
+  } catch (const EGraphicsError& e) {
+    Fail(name, e.what());
+  }
+  std::vector<std::uint8_t> row;
+  for (std::int64_t r = 0; r < h.height; ++r) {
+    const std::int64_t y = h.topDown ? r : h.height - 1 - r;  // row from the top
+    const std::uint8_t* src;
+    if (left < 0) {
+      src = &raw[std::size_t(r) * rowBytes];
+    } else {
+      ReadExact(in, row, rowBytes, name, "BMP pixel data");
+      src = row.data();
+    }
+    ConvertRow(h, src, result.ScanLine(int(y)), palette);
+  }
+  result.Transparent = out.Transparent;
+  result.TransparentMode = out.TransparentMode;
+  result.TransparentColor = out.TransparentColor;
+  out = result;
+}
+
+}  // namespace
+
+std::size_t TBitmap::StreamSize() const {
+  return kFileHeaderSize + kInfoHeaderSize + std::size_t(Stride()) * std::size_t(FHeight);
+}
+
+void TBitmap::SaveToStream(std::ostream& out) const {
+  std::uint8_t head[kFileHeaderSize + kInfoHeaderSize] = {};
+  const std::size_t imageSize = std::size_t(Stride()) * std::size_t(FHeight);
+  head[0] = 'B';
+  head[1] = 'M';
+  Put32(head + 2, std::uint32_t(StreamSize()));
+  Put32(head + 10, kFileHeaderSize + kInfoHeaderSize);
+  std::uint8_t* info = head + kFileHeaderSize;
+  Put32(info, kInfoHeaderSize);
+  Put32(info + 4, std::uint32_t(FWidth));
+  Put32(info + 8, std::uint32_t(FHeight));
+  Put16(info + 12, 1);
+  Put16(info + 14, 24);
+  Put32(info + 16, kRgb);
+  Put32(info + 20, std::uint32_t(imageSize));
+  out.write(reinterpret_cast<const char*>(head), sizeof head);
+  // Rows go out bottom-up as held; the filler bytes are written as zeros so
+  // the same picture always gives the same bytes.
+  std::vector<char> row(std::size_t(Stride()), 0);
+  const std::size_t used = std::size_t(FWidth) * 3;
+  for (int r = 0; r < FHeight; ++r) {
+    std::memcpy(row.data(), FPixels.data() + std::size_t(r) * row.size(), used);
+    out.write(row.data(), std::streamsize(row.size()));
+  }
+  if (!out) throw EPictureError("stream: cannot write the BMP picture");
+}
+
+void TBitmap::LoadFromStream(std::istream& in) { ReadBmp(in, *this, "stream"); }
+
+void TBitmap::SaveToFile(const std::string& path) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw EPictureError(path + ": cannot create the picture file");
+  try {
+    SaveToStream(out);
+    out.close();
+  } catch (const EPictureError&) {
+    throw EPictureError(path + ": cannot write the picture file");
+  }
+  if (!out) throw EPictureError(path + ": cannot write the picture file");
+}
+
+void TBitmap::LoadFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EPictureError(path + ": cannot open the picture file");
+  ReadBmp(in, *this, path);
+}

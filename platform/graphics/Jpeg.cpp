@@ -1,0 +1,198 @@
+// libjpeg reports errors by calling back; ours jumps back to the call site
+// with the message kept, and the call site throws once libjpeg's state is
+// destroyed. The functions that set the jump hold no C++ objects that need
+// unwinding between the jump and its landing.
+#include "platform/graphics/Jpeg.h"
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <ostream>
+
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void OnError(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+// Warnings (level -1) mean damaged data: treated as errors. Trace messages
+// are dropped.
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) OnError(cinfo);
+}
+
+void InitErrors(ErrorManager& err) {
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnError;
+  err.pub.emit_message = OnMessage;
+  std::strcpy(err.message, "unknown JPEG error");
+}
+
+// Adobe CMYK is stored inverted; the result is 24-bit blue, green, red.
+void CmykToBgr(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, bool inverted) {
+  for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
+    int c = in[0], m = in[1], y = in[2], k = in[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    out[0] = std::uint8_t(y * k / 255);
+    out[1] = std::uint8_t(m * k / 255);
+    out[2] = std::uint8_t(c * k / 255);
+  }
+}
+
+// Returns false with err.message set on failure.
+bool Decode(const std::uint8_t* data, std::size_t size, TBitmap& out, ErrorManager& err) {
+  jpeg_decompress_struct cinfo;
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = long(TBitmap::kMaxPixelBytes);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  jpeg_calc_output_dimensions(&cinfo);
+  const std::uint64_t stride = (std::uint64_t(cinfo.output_width) * 3 + 3) & ~std::uint64_t(3);
+  if (cinfo.output_width > 0x7FFFFFF || stride * cinfo.output_height > TBitmap::kMaxPixelBytes) {
+    std::snprintf(err.message, sizeof err.message, "JPEG of %u x %u pixels is larger than a bitmap may be",
+                  unsigned(cinfo.output_width), unsigned(cinfo.output_height));
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  try {
+    out.SetSize(int(cinfo.output_width), int(cinfo.output_height));
+  } catch (...) {
+    jpeg_destroy_decompress(&cinfo);
+    throw;
+  }
+  jpeg_start_decompress(&cinfo);
+  const JDIMENSION width = cinfo.output_width;
+  JSAMPARRAY buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 width * JDIMENSION(cinfo.output_components), 1);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    std::uint8_t* row = out.ScanLine(int(cinfo.output_scanline));
+    if (cinfo.out_color_space == JCS_EXT_BGR) {
+      JSAMPROW target = row;
+      jpeg_read_scanlines(&cinfo, &target, 1);
+      continue;
+    }
+    jpeg_read_scanlines(&cinfo, buffer, 1);
+    if (cmyk) {
+      CmykToBgr(buffer[0], row, width, cinfo.saw_Adobe_marker);
+    } else {
+      for (JDIMENSION x = 0; x < width; ++x) std::memset(row + 3 * x, buffer[0][x], 3);
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+bool Encode(const TBitmap& bitmap, int quality, unsigned char** bytes, unsigned long* size, ErrorManager& err) {
+  jpeg_compress_struct cinfo;
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, bytes, size);
+  cinfo.image_width = JDIMENSION(bitmap.Width());
+  cinfo.image_height = JDIMENSION(bitmap.Height());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(bitmap.ScanLine(int(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+std::vector<std::uint8_t> ReadAll(std::istream& in, const std::string& name) {
+  std::vector<std::uint8_t> bytes;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    if (bytes.size() + std::size_t(in.gcount()) > TBitmap::kMaxPixelBytes)
+      throw EPictureError(name + ": JPEG file is larger than a picture may be");
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TBitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, const std::string& name) {
+  if (!data || size == 0) throw EPictureError(name + ": empty JPEG data");
+  ErrorManager err;
+  InitErrors(err);
+  TBitmap bitmap;
+  try {
+    if (!Decode(data, size, bitmap, err)) throw EPictureError(name + ": " + err.message);
+  } catch (const EGraphicsError& e) {
+    throw EPictureError(name + ": " + e.what());
+  }
+  return bitmap;
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality, const std::string& name) {
+  if (bitmap.Empty()) throw EPictureError(name + ": an empty picture cannot be written as JPEG");
+  ErrorManager err;
+  InitErrors(err);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  const bool ok = Encode(bitmap, std::clamp(quality, 1, 100), &bytes, &size, err);
+  std::vector<std::uint8_t> result;
+  if (ok) result.assign(bytes, bytes + size);
+  std::free(bytes);
+  if (!ok) throw EPictureError(name + ": " + err.message);
+  return result;
+}
+
+void TJPEGImage::LoadFromStream(std::istream& in) {
+  const std::vector<std::uint8_t> bytes = ReadAll(in, "stream");
+  FBitmap = DecodeJpeg(bytes.data(), bytes.size(), "stream");
+}
+
+void TJPEGImage::LoadFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EPictureError(path + ": cannot open the picture file");
+  const std::vector<std::uint8_t> bytes = ReadAll(in, path);
+  FBitmap = DecodeJpeg(bytes.data(), bytes.size(), path);
+}
+
+void TJPEGImage::SaveToStream(std::ostream& out) const {
+  const std::vector<std::uint8_t> bytes = EncodeJpeg(FBitmap, CompressionQuality, "stream");
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (!out) throw EPictureError("stream: cannot write the JPEG picture");
+}
+
+void TJPEGImage::SaveToFile(const std::string& path) const {
+  const std::vector<std::uint8_t> bytes = EncodeJpeg(FBitmap, CompressionQuality, path);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw EPictureError(path + ": cannot create the picture file");
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  out.close();
+  if (!out) throw EPictureError(path + ": cannot write the picture file");
+}

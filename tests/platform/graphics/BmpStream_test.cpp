@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "PictureFiles.h"
+#include "platform/graphics/Bitmap.h"
+
+namespace {
+
+std::string Save(const TBitmap& b) {
+  std::ostringstream out;
+  b.SaveToStream(out);
+  return out.str();
+}
+
+std::uint32_t U32At(const std::string& s, std::size_t at) {
+  std::uint32_t v;
+  std::memcpy(&v, s.data() + at, 4);
+  return v;
+}
+
+void EXPECT_SAME_PIXELS(const TBitmap& a, const TBitmap& b) {
+  ASSERT_EQ(a.Width(), b.Width());
+  ASSERT_EQ(a.Height(), b.Height());
+  EXPECT_EQ(BitmapToRgb(a), BitmapToRgb(b));
+}
+
+// A BMP header of our own making, for inputs that lie.
+struct RawBmp {
+  std::int32_t width = 2, height = 2;
+  std::uint16_t planes = 1, bits = 24;
+  std::uint32_t compression = 0, offBits = 54, infoSize = 40, colours = 0;
+  std::size_t pixelBytes = 16;
+  std::string Bytes() const {
+    std::string s(14 + 40, '\0');
+    s[0] = 'B', s[1] = 'M';
+    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&s[at], &v, 4); };
+    auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(&s[at], &v, 2); };
+    put32(2, std::uint32_t(54 + pixelBytes));
+    put32(10, offBits);
+    put32(14, infoSize);
+    put32(18, std::uint32_t(width));
+    put32(22, std::uint32_t(height));
+    put16(26, planes);
+    put16(28, bits);
+    put32(30, compression);
+    put32(46, colours);
+    return s + std::string(pixelBytes, '\x40');
+  }
+};
+
+}  // namespace
+
+TEST(BmpStream, WritesTheStandardHeaders) {
+  TBitmap b(5, 3);
+  const std::string s = Save(b);
+  struct Field {
+    std::size_t at;
+    std::uint32_t value;
+    const char* what;
+  } fields[] = {{2, 14 + 40 + 16 * 3, "file size"}, {10, 54, "pixel offset"}, {14, 40, "info size"},
+                {18, 5, "width"},   {22, 3, "height (bottom-up)"},  {30, 0, "no compression"},
+                {34, 48, "image size"}};
+  ASSERT_EQ(s.size(), b.StreamSize());
+  EXPECT_EQ(s.substr(0, 2), "BM");
+  for (const Field& f : fields) EXPECT_EQ(U32At(s, f.at), f.value) << f.what;
+  EXPECT_EQ(s[26], 1) << "planes";
+  EXPECT_EQ(s[28], 24) << "bits per pixel";
+  EXPECT_EQ(s[54 + 15], 0) << "row filler bytes are zero";
+}
+
+TEST(BmpStream, RoundTripsEveryRowPadding) {
+  for (int width : {1, 2, 3, 4, 5, 7}) {
+    TBitmap b(width, 3);
+    FillPattern(b, unsigned(width));
+    std::istringstream in(Save(b));
+    TBitmap back;
+    back.LoadFromStream(in);
+    EXPECT_SAME_PIXELS(b, back);
+  }
+}
+
+TEST(BmpStream, ReadingStopsRightBehindThePicture) {
+  TBitmap a(3, 2), b(1, 1), empty;
+  FillPattern(a);
+  b.SetPixel(0, 0, RGB(1, 2, 3));
+  std::istringstream in(Save(a) + Save(empty) + Save(b) + "tail");
+  TBitmap ra, re, rb;
+  ra.LoadFromStream(in);
+  re.LoadFromStream(in);
+  rb.LoadFromStream(in);
+  EXPECT_SAME_PIXELS(a, ra);
+  EXPECT_TRUE(re.Empty());
+  EXPECT_EQ(rb.Pixel(0, 0), RGB(1, 2, 3));
+  std::string rest;
+  in >> rest;
+  EXPECT_EQ(rest, "tail");
+}
+
+TEST(BmpStream, FileRoundTripAndErrorsNameThePath) {
+  TempDir dir;
+  TBitmap b(4, 4);
+  FillPattern(b);
+  b.SaveToFile(dir / "a.bmp");
+  TBitmap back;
+  back.LoadFromFile(dir / "a.bmp");
+  EXPECT_SAME_PIXELS(b, back);
+  const std::string missing = dir / "missing.bmp";
+  try {
+    back.LoadFromFile(missing);
+    FAIL();
+  } catch (const EPictureError& e) {
+    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(b.SaveToFile(dir / "no/such/folder.bmp"), EPictureError);
+  const std::vector<std::uint8_t> whole = ReadBytes(dir / "a.bmp");
+  WriteBytes(dir / "cut.bmp", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 60));
+  try {
+    back.LoadFromFile(dir / "cut.bmp");
+    FAIL();
+  } catch (const EPictureError& e) {
+    EXPECT_NE(std::string(e.what()).find("cut.bmp"), std::string::npos) << e.what();
+  }
+}
+
+// Pictures written by ImageMagick, checked against its own decoding.
+TEST(BmpStream, ReadsForeignDepthsAndTopDownRows) {
+  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  TempDir dir;
+  const std::string source = dir / "source.bmp";
+  ASSERT_EQ(Shell("convert -size 23x13 xc: -sparse-color barycentric "
+                  "'0,0 red 22,0 lime 0,12 blue 22,12 yellow' -depth 8 BMP3:'" + source + "'"),
+            0);
+  struct Case {
+    const char* name;
+    const char* options;  // between the source and the output name
+    int bits;             // as the file must hold it, checked to keep the test honest
+  } cases[] = {
+      {"mono.bmp", "-monochrome BMP3:", 1},
+      {"grey16.bmp", "-colorspace gray -colors 16 -type Palette -compress none BMP3:", 4},
+      {"palette.bmp", "-colors 200 -type Palette -compress none BMP3:", 8},
+      {"true.bmp", "BMP3:", 24},
+      {"core.bmp", "BMP2:", 24},
+      {"alpha.bmp", "-alpha on BMP:", 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    ASSERT_EQ(Shell("convert '" + source + "' " + c.options + "'" + path + "'"), 0);
+    const std::vector<std::uint8_t> file = ReadBytes(path);
+    const std::size_t bitsAt = (file[14] == 12) ? 24 : 28;
+    ASSERT_EQ(file[bitsAt], c.bits);
+    TBitmap b;
+    b.LoadFromFile(path);
+    EXPECT_EQ(b.Width(), 23);
+    EXPECT_EQ(b.Height(), 13);
+    EXPECT_EQ(BitmapToRgb(b), ConvertToRgb(dir, path));
+  }
+  // Top-down: the same 24-bit file with its rows reversed and a negative height.
+  std::vector<std::uint8_t> file = ReadBytes(dir / "true.bmp");
+  const std::size_t off = file[10] | (file[11] << 8), stride = 72;
+  std::vector<std::uint8_t> flipped(file.begin(), file.begin() + std::ptrdiff_t(off));
+  for (int r = 12; r >= 0; --r)
+    flipped.insert(flipped.end(), file.begin() + std::ptrdiff_t(off + r * stride),
+                   file.begin() + std::ptrdiff_t(off + (r + 1) * stride));
+  const std::int32_t negative = -13;
+  std::memcpy(&flipped[22], &negative, 4);
+  WriteBytes(dir / "topdown.bmp", flipped);
+  TBitmap topDown;
+  topDown.LoadFromFile(dir / "topdown.bmp");
+  EXPECT_EQ(BitmapToRgb(topDown), ConvertToRgb(dir, dir / "true.bmp"));
+}
+
+TEST(BmpStream, PaletteIndexBeyondTheTableReadsBlack) {
+  RawBmp raw;
+  raw.width = 2, raw.height = 1, raw.bits = 8, raw.colours = 1, raw.offBits = 58, raw.pixelBytes = 4;
+  std::string s = raw.Bytes();
+  s.insert(54, std::string("\x10\x20\x30\x00", 4));  // one entry: blue 0x10, green 0x20, red 0x30
+  s[58] = 0, s[59] = 7;                                // entry 0, entry 7 (missing)
+  std::istringstream in(s);
+  TBitmap b;
+  b.LoadFromStream(in);
+  EXPECT_EQ(b.Pixel(0, 0), RGB(0x30, 0x20, 0x10));
+  EXPECT_EQ(b.Pixel(1, 0), clBlack);
+}
+
+TEST(BmpStream, BadInputRaisesPictureErrorAndLeavesTheBitmap) {
+  auto with = [](auto change) {
+    RawBmp r;
+    change(r);
+    return r.Bytes();
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"signature only", "BM"},
+      {"wrong signature", "XX" + RawBmp().Bytes().substr(2)},
+      {"cut in the info header", RawBmp().Bytes().substr(0, 30)},
+      {"cut in the pixels", RawBmp().Bytes().substr(0, 60)},
+      {"pixels before the headers end", with([](RawBmp& r) { r.offBits = 20; })},
+      {"huge size, tiny data", with([](RawBmp& r) { r.width = r.height = 1000000; })},
+      {"huge width", with([](RawBmp& r) { r.width = 0x7FFFFFFF, r.height = 1; })},
+      {"most negative height", with([](RawBmp& r) { r.height = std::int32_t(0x80000000u); })},
+      {"negative width", with([](RawBmp& r) { r.width = -2; })},
+      {"16 bits", with([](RawBmp& r) { r.bits = 16; })},
+      {"0 bits", with([](RawBmp& r) { r.bits = 0; })},
+      {"run-length compression", with([](RawBmp& r) { r.bits = 8, r.compression = 1; })},
+      {"planes 0", with([](RawBmp& r) { r.planes = 0; })},
+      {"info header size 0", with([](RawBmp& r) { r.infoSize = 0; })},
+      {"info header size huge", with([](RawBmp& r) { r.infoSize = 0xFFFFFFF0u; })},
+      {"colour table cut", with([](RawBmp& r) { r.bits = 8, r.pixelBytes = 10; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap b(1, 1);
+    b.SetPixel(0, 0, RGB(5, 6, 7));
+    std::istringstream in(c.bytes);
+    try {
+      b.LoadFromStream(in);
+      ADD_FAILURE() << "no error";
+    } catch (const EPictureError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("stream", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(b.Width(), 1);
+    EXPECT_EQ(b.Pixel(0, 0), RGB(5, 6, 7));
+  }
+}
+
+// A stream that cannot seek: the reader must still refuse a lie before it
+// allocates the bitmap, and read a true picture.
+TEST(BmpStream, ReadsFromStreamsThatCannotSeek) {
+  struct NoSeek : std::streambuf {
+    explicit NoSeek(std::string s) : data(std::move(s)) { setg(data.data(), data.data(), data.data() + data.size()); }
+    pos_type seekoff(off_type, std::ios::seekdir, std::ios::openmode) override { return pos_type(-1); }
+    std::string data;
+  };
+  TBitmap b(3, 3);
+  FillPattern(b);
+  NoSeek good(Save(b));
+  std::istream in(&good);
+  TBitmap back;
+  back.LoadFromStream(in);
+  EXPECT_SAME_PIXELS(b, back);
+  RawBmp lie;
+  lie.width = 10000, lie.height = 10000;
+  NoSeek bad(lie.Bytes());
+  std::istream badIn(&bad);
+  EXPECT_THROW(back.LoadFromStream(badIn), EPictureError);
+}
