@@ -1,0 +1,135 @@
+#pragma once
+// The controls the main window is built from: windowed controls whose window
+// procedure can be replaced, images that show a 24-bit bitmap and repaint
+// only what changed, shapes, control canvases and actions. Events are plain
+// callbacks, as a form designer binds them; a handler that throws is shown
+// and the program goes on.
+#include <QLabel>
+#include <QProgressBar>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/HotKeys.h"
+
+using TObject = QObject;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+// Shift state bits of a mouse event.
+enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
+using TShiftState = unsigned;
+
+using TNotifyEvent = ui::TNotifyEvent;
+using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+// A window procedure: a control's own, or one that replaces it.
+using TWndMethod = std::function<void(ui::TMessage& message)>;
+
+// Mouse callbacks shared by every control.
+struct TMouseEvents {
+  TNotifyEvent OnClick;
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+  // Runs the callback that belongs to a Qt mouse event; true when one ran.
+  bool Deliver(QObject* sender, QEvent* event, QWidget* widget);
+};
+
+// A control with a window procedure. Every event passes WindowProc, which is
+// DefaultWndProc until replaced; a replacement passes what it does not take
+// on to the procedure it saved. Paint events arrive as WM_PAINT, posted
+// messages (ui::PostMessage) as their own message numbers.
+class TWinControl : public QWidget {
+ public:
+  explicit TWinControl(QWidget* parent);
+  TWndMethod WindowProc;
+  // Qt's handling of the message's event.
+  TWndMethod DefaultWndProc() { return [this](ui::TMessage& m) { DefaultHandler(m); }; }
+  TColor Color = 0xABABAB;  // clAppWorkSpace
+  TNotifyEvent OnResize;
+  TMouseEvents Mouse;
+  int Tag = 0;
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void DefaultHandler(ui::TMessage& message);
+  bool FInDefault = false;
+};
+
+using TPanel = TWinControl;
+using TScrollBox = TWinControl;
+
+// A picture on a form. Repaint() paints at once, but only the rectangle of
+// pixels that differ from what was painted last, so a small stroke costs a
+// small update however large the picture is.
+class TImage : public QWidget {
+ public:
+  explicit TImage(QWidget* parent);
+  TBitmap& Picture() { return FPicture; }
+  const TBitmap& Picture() const { return FPicture; }
+  bool Stretch = false;
+  bool Transparent = false;
+  int Tag = 0;
+  TMouseEvents Mouse;
+
+  // Paints the changed part now; returns the rectangle painted (empty when
+  // nothing changed).
+  TRect Repaint();
+  // The rectangle that differs from the last painted picture.
+  TRect ChangedRect() const;
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  TBitmap FPicture;
+  TBitmap FShown;  // what the screen holds
+};
+
+// A frame drawn with a pen over a hollow brush (the zoom frame).
+class TShape : public QWidget {
+ public:
+  explicit TShape(QWidget* parent);
+  TPen Pen{0x0000FF, 2, TPenMode::pmCopy};
+  TBrush Brush{clWhite, TBrushStyle::bsClear};
+  TMouseEvents Mouse;
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+};
+
+// A drawing surface bound to a control: pen, brush and font of the skinned
+// painting over the control.
+struct TControlCanvas {
+  explicit TControlCanvas(QWidget* control) : Control(control) {}
+  QWidget* Control;
+  TPen Pen;
+  TBrush Brush;
+  bool BoldFont = false;
+};
+
+// A command of the action list: commands run its handler directly.
+struct TAction {
+  std::string Name;
+  std::string Caption;
+  TNotifyEvent OnExecute;
+  void Execute(TObject* sender = nullptr) const {
+    if (OnExecute) OnExecute(sender);
+  }
+};
+
+// A print dialog component; the printing command reads it.
+struct TPrintDialog {
+  int Copies = 1;
+};

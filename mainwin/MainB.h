@@ -1,0 +1,256 @@
+#pragma once
+// The calligraphy main window. One class spread over several files by area:
+// life cycle (MainB.cpp), resources and hot keys (Resources.cpp), tablet
+// input (TabletInput.cpp), paper view (PaperView.cpp), navigation and replay
+// (Navigation.cpp) and calibration (Calibration.cpp).
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dialogs/PasswordMask.h"
+#include "engine/PenReplay.h"
+#include "mainwin/Controls.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
+
+class QCursor;
+class TFuzzyLine;
+class TBGDialog;
+class TStringList;
+// The tablet library's context record and handle; the tablet binding defines
+// them.
+struct LOGCONTEXTA;
+struct HCTX__;
+using HCTX = HCTX__*;
+
+// Screen cursor numbers of the three cursors.
+inline constexpr int kNoCursor = 100;
+inline constexpr int kDotCursor = 101;
+inline constexpr int kPenCursor = 102;
+
+class TZumo3Win : public ui::TForm {
+ public:
+  explicit TZumo3Win(QWidget* owner = nullptr);
+  ~TZumo3Win() override;
+
+  // --- components
+  TScrollBox* TabletPanel = nullptr;
+  TImage* ImgTmp = nullptr;
+  TImage* ImgA = nullptr;
+  TImage* ImgStamp = nullptr;
+  TPanel* PlayPanel = nullptr;
+  ui::TTrackBar* PlayerBar = nullptr;
+  TPanel* ControlPanel = nullptr;
+  ui::TGroupBox* GroupBox5 = nullptr;
+  ui::TRadioButton* RadioButton7 = nullptr;
+  ui::TRadioButton* RadioButton8 = nullptr;
+  ui::TRadioButton* RadioButton9 = nullptr;
+  ui::TCheckBox* CheckBox2 = nullptr;
+  ui::TButton* Button1 = nullptr;
+  TPanel* PanelBlack = nullptr;
+  TImage* ImageB[6] = {};  // ImageB0 .. ImageB5
+  TPanel* PanelRed = nullptr;
+  TImage* ImageR[5] = {};  // ImageR0 .. ImageR4
+  TPanel* PanelYellow = nullptr;
+  TImage* ImageY[5] = {};  // ImageY0 .. ImageY4
+  TPanel* ZoomPanel = nullptr;
+  ui::TRadioButton* RadioButton1 = nullptr;
+  ui::TRadioButton* RadioButton2 = nullptr;
+  ui::TRadioButton* RadioButton3 = nullptr;
+  ui::TRadioButton* RadioButton4 = nullptr;
+  TPanel* Panel1 = nullptr;
+  TImage* ImgZoom = nullptr;
+  TShape* ShapeZoom = nullptr;
+  TPanel* PenWPanel = nullptr;
+  TScrollBox* ScrollBox1 = nullptr;
+  TImage* ImagePW = nullptr;
+  TPanel* PanelProgress = nullptr;
+  QLabel* ProgressMsg = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  TPanel* GridPanel = nullptr;
+  TPanel* Panel3 = nullptr;
+  TImage* ImgGrid = nullptr;
+  TPanel* Panel2 = nullptr;
+  TImage* ImgGridSelect = nullptr;
+  QTimer* Timer1 = nullptr;
+  QTimer* Timer2 = nullptr;
+  ui::TSaveDialog DataSaveDialog{this};
+  ui::TOpenDialog DataOpenDialog{this};
+  ui::TOpenDialog OpenSampleDialog{this};
+  ui::TSaveDialog SavePicDialog{this};
+  TPrintDialog PrintDialog;
+
+  // --- actions (ActionList1)
+  TAction ActExit, WriteClear, WriteCenterCheck, SetCursorStyle;
+  TAction GotoFirst, GotoLast, GotoPrev, GotoNext, GotoPoint, DataPlay, DataStop;
+  TAction DataSave, DataOpen, OpenWordGND, AddStamp, SaveStamp, SavePic, PrintPic;
+  TAction NewPaper, CallOption, ShowControl;
+
+  // --- life cycle
+  void Timer1Timer(TObject* Sender);
+  void SetCursorStyleExecute(TObject* Sender);
+
+  // --- resources and hot keys
+  void LoadSkinPictures(const std::string& lastFile);
+  void RegisterHotKeys();
+  void UnregisterHotKeys();
+  void AppMessage(ui::TMessage& message, bool& handled);
+
+  // --- tablet input
+  void BuildPressureCurve();
+  void UpdateWritingArea();
+  void TabletPanelResize(TObject* Sender);
+  // Steps 1 to 5 of the context set-up: default context, options, packet
+  // data, extents and writing area.
+  void PrepareTabletContext();
+  // Step 6: opens the context on TabletPanel, enabled.
+  void OpenTabletContext();
+  void TabletPanelWndProc(ui::TMessage& message);
+  void TabletPanelWndProcReversed(ui::TMessage& message);
+
+  // --- paper view
+  void RenderBackground();
+  void RenderSample();
+  void RenderGridOverlay();
+  void RedrawPaper();
+  void RestorePaper();
+  void DrawItem(TVEXAPenData* item);
+  void RadioButton1Click(TObject* Sender);
+  void ImgZoomMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ImgZoomMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void ImgZoomMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ShapeZoomMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ShapeZoomMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void ShapeZoomMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+  // --- navigation and replay
+  void WriteClearExecute(TObject* Sender);
+  void GotoFirstExecute(TObject* Sender);
+  void GotoLastExecute(TObject* Sender);
+  void GotoPrevExecute(TObject* Sender);
+  void GotoNextExecute(TObject* Sender);
+  void GotoPointExecute(TObject* Sender);
+  void DataPlayExecute(TObject* Sender);
+  void DataStopExecute(TObject* Sender);
+  void Timer2Timer(TObject* Sender);
+
+  // --- calibration
+  void WriteCenterCheckExecute(TObject* Sender);
+  void ImgTmpClick(TObject* Sender);
+  // The cross target with message line 0, drawn once into ImgTmp.
+  void DrawCalibrationTarget();
+
+  // --- skinned panels, grid chooser and file commands: not built yet; the
+  // window keeps the plain controls and these do nothing
+  void PaintPlayBar();
+  void DataOpenExecute(TObject* Sender);
+
+ protected:
+  void FormActivate() override;
+  void FormDeactivate() override;
+  void FormResize() override;
+
+ private:
+  friend struct TZumo3WinAccess;  // window tests
+
+  void BuildComponents();
+  void BuildActions();
+  void ReadSettings();
+  void AskFirstAuthor();
+  void PlacePanels();
+  void InstallCursors();
+  void LoadMessages();
+  void CreateRenderers();
+  void CreateLayers();
+  void SetGridInUse();
+
+  // --- fields, in their declared order
+  char FAuthor[256] = {};
+  char FPassword[256] = {};
+  std::uint8_t FPasswordMask[255] = {};
+  std::int32_t FViewOnly = 0;
+  std::string FExeDir;
+  std::int32_t FScreenWidth = 0, FScreenHeight = 0;
+  std::int32_t FScreenWidthFixed = 0, FScreenHeightFixed = 0;
+  float FOriginX = 0.0f, FOriginY = 0.0f;
+  float FZoom = 1.0f;
+  std::int32_t FZoomRect[4] = {0, 0, 256, 180};
+  // Owned by the screen cursor table (ui::SetScreenCursor).
+  QCursor* FPenCursor = nullptr;
+  QCursor* FDotCursor = nullptr;
+  QCursor* FNoCursor = nullptr;
+  bool FPenContour = false;
+  float FPressureCurve[1024] = {};
+  std::int32_t FCursorStyle = 0;
+  float FPrintScale = 0.0f;
+  std::int32_t FReplayRate = 0;
+  float FExRatio = 0.0f;
+  float FExRatioHalf = 0.0f;
+  std::int32_t FHotKeyIds[7] = {};
+  std::string FSkinPath;
+  std::string FStampPath;
+  std::string FSavePath;
+  std::string FOutPicturePath, FOutStrokePath;
+  bool FWritingEnabled = false;
+  bool FRepaintNeeded = false;
+  float FMaxRadius = 0.0f;
+  TColor FInkColor = 0;
+  bool FCalibrating = false;
+  TWndMethod FOldTabletWndProc;
+  HCTX FTabletContext = nullptr;
+  std::unique_ptr<LOGCONTEXTA> FTabletLogContext;
+  std::int32_t FTabletExtX = 0, FTabletExtY = 0;
+  std::int32_t FAreaLeft = 0, FAreaTop = 0, FAreaRight = 0, FAreaBottom = 0;
+  std::int32_t FPrsMin = 0, FPrsMax = 0, FPrsGamma = 0;
+  std::unique_ptr<TFuzzyLine> FPaperRenderer;
+  std::unique_ptr<TPenReplay2> FDocument;
+  std::unique_ptr<TFuzzyLine> FSampleRenderer;
+  std::unique_ptr<TPenReplay2> FSampleDocument;
+  std::unique_ptr<TFuzzyLine> FOverviewRenderer;
+  std::unique_ptr<TFuzzyLine> FSampleOverviewRenderer;
+  std::unique_ptr<TBGDialog> FBGDialog;
+  bool FReplaying = false;
+  bool FStrokeUnfinished = false;
+  bool FPlacingStamp = false;
+  bool FMovingStamp = false;
+  std::int32_t FStampGrabX = 0, FStampGrabY = 0;
+  bool FSampleShown = false;
+  bool FGridShown = false;
+  bool FZoomPanelOpen = false;
+  bool FPresetScrolling = false;
+  bool FBackTempFile = false;
+  bool FZoomDragging = false;
+  bool FZoomShapeMoving = false;
+  std::int32_t FZoomIndex = 0;
+  std::int32_t FTool = 0;
+  std::int32_t FGridCellW = 0, FGridCellH = 0, FGridCols = 0, FGridRows = 0, FGridLeft = 0, FGridTop = 0;
+  std::int32_t FPresetCellW[20] = {}, FPresetCellH[20] = {}, FPresetCols[20] = {}, FPresetRows[20] = {},
+               FPresetLeft[20] = {}, FPresetTop[20] = {};
+  std::int32_t FFirstPreset = 0;
+  std::int32_t FPreset = 0;
+  bool FSplitCols = false, FSplitRows = false;
+  std::int32_t FInkFamily = 0, FInkShade = 0;
+  std::int32_t FOutWidth = 0, FOutHeight = 0;
+  std::int32_t FGotoTarget = 0;
+  std::unique_ptr<TStringList> FMessages;
+  std::int32_t FBackKind = 0, FBackMode = 0;
+  std::unique_ptr<TBitmap> FBackLayer;
+  std::unique_ptr<TBitmap> FBackImage;
+  std::unique_ptr<TBitmap> FGridLayer, FSampleLayer;
+  std::unique_ptr<TBitmap> FOverviewBackLayer, FOverviewGridLayer, FOverviewSampleLayer;
+  std::unique_ptr<TBitmap> FBmpBGnd, FBmpSelA, FBmpSelB, FBmpSelC, FBmpSelD, FBmpSel2A, FBmpSel2B,
+      FBmpPGnd, FBmpPB1, FBmpPB2, FBmpPB3, FBmpGridSelectA, FBmpGridSelectB, FBmpGridTrackA,
+      FBmpGridTrackB, FBmpBZoom, FBmpBZoomTopA, FBmpBZoomTopB, FBmpGridPanel;
+  TBitmap* FShadePictures[3][6] = {};  // the shade images' pictures, not owned
+  std::unique_ptr<TBitmap> FBmpBlack, FBmpRed, FBmpYel;
+  std::unique_ptr<TControlCanvas> FControlPanelCanvas, FPlayPanelCanvas, FZoomPanelCanvas,
+      FGridPanelCanvas;
+  TWndMethod FOldControlPanelWndProc, FOldPlayPanelWndProc, FOldZoomPanelWndProc,
+      FOldGridPanelWndProc;
+  std::int32_t FTabletOffsetX = 0, FTabletOffsetY = 0;
+};
+
+// The program's main window while it exists.
+extern TZumo3Win* Zumo3Win;
