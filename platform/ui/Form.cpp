@@ -53,7 +53,13 @@ void TForm::CenterOnOwner() {
   move(frame.center() - QPoint(width() / 2, height() / 2));
 }
 
+void TForm::ApplyPosition() {
+  if (FPosition == TPosition::poScreenCenter) CenterOnScreen();
+  if (FPosition == TPosition::poOwnerFormCenter) CenterOnOwner();
+}
+
 void TForm::Show() {
+  if (!isVisible()) ApplyPosition();
   show();
   raise();
   activateWindow();

@@ -17,6 +17,9 @@ namespace ui {
 
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
 
+// Where a form is placed each time it is shown.
+enum class TPosition { poDesigned, poScreenCenter, poOwnerFormCenter };
+
 class TForm : public QWidget {
   Q_OBJECT
  public:
@@ -51,6 +54,7 @@ class TForm : public QWidget {
   void SetFixedClientSize(int width, int height);
   void CenterOnScreen();
   void CenterOnOwner();
+  void SetPosition(TPosition position) { FPosition = position; }
 
   // Enter clicks the default button unless a button has the focus; Escape
   // clicks the cancel button.
@@ -84,6 +88,9 @@ class TForm : public QWidget {
   void WindowDeactivated();
   bool CloseQueryAgrees();
 
+  void ApplyPosition();
+
+  TPosition FPosition = TPosition::poDesigned;
   int FModalResult = mrNone;
   bool FCreated = false;
   bool FActive = false;

@@ -1,0 +1,53 @@
+#include "platform/ui/Captions.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/graphics/Graphics.h"
+#include "platform/shell/ShellFolders.h"
+
+namespace ui {
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+bool LoadLines(const std::string& path, std::vector<std::string>& lines) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EPlatformError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) throw EPlatformError("Cannot read file \"" + path + "\".");
+  lines = SplitLines(content.str());
+  return true;
+}
+
+std::string SkinFolderOrEmpty(const std::string& folder) {
+  return shell::FolderExists(folder) ? folder : std::string();
+}
+
+std::vector<std::string> LoadCaptionLines(const std::string& folder, const std::string& name,
+                                          std::size_t minLines,
+                                          const std::vector<std::string>& builtIn) {
+  std::vector<std::string> lines;
+  if (LoadLines(folder + name, lines) && lines.size() >= minLines) return lines;
+  return builtIn;
+}
+
+}  // namespace ui

@@ -1,0 +1,234 @@
+// The form base: create event, modal runs and results, the activation rule
+// around the dialogs a form opens, and the exception handler.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "ModalScript.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+namespace {
+
+// Counts its events; its buttons are what a dialog of the programs has.
+class TCountingForm : public ui::TForm {
+ public:
+  explicit TCountingForm(QWidget* owner = nullptr) : ui::TForm(owner) {
+    SetFixedClientSize(200, 120);
+    OK = new ui::TButton(this, "OK");
+    ui::Place(OK, 10, 80, 75, 25);
+    OK->ModalResult = ui::mrOk;
+    OK->SetDefault(true);
+    Plain = new ui::TButton(this, "Plain");
+    ui::Place(Plain, 100, 80, 75, 25);
+    Edit = new ui::TEdit(this);
+    ui::Place(Edit, 10, 10, 150, 21);
+    Edit->OnEnter = [this](QObject*) { ++Enters; };
+    Edit->OnExit = [this](QObject*) { ++Exits; };
+  }
+  ui::TButton* OK;
+  ui::TButton* Plain;
+  ui::TEdit* Edit;
+  int Creates = 0, Activations = 0, Deactivations = 0, CloseQueries = 0, Closes = 0;
+  int Enters = 0, Exits = 0;
+  bool AllowClose = true;
+  std::function<void()> OnCreate;
+
+ protected:
+  void FormCreate() override {
+    ++Creates;
+    if (OnCreate) OnCreate();
+  }
+  void FormActivate() override { ++Activations; }
+  void FormDeactivate() override { ++Deactivations; }
+  bool FormCloseQuery() override {
+    ++CloseQueries;
+    return AllowClose;
+  }
+  void FormClose() override { ++Closes; }
+};
+
+class FormTest : public testing::Test {
+ protected:
+  ui::TScriptedDialogScope script;
+};
+
+TEST_F(FormTest, CreateEventRunsOnceRightAfterConstruction) {
+  auto form = ui::CreateForm<TCountingForm>();
+  EXPECT_EQ(form->Creates, 1);
+  form->DoCreate();
+  EXPECT_EQ(form->Creates, 1);
+  EXPECT_EQ(form->Activations, 0);
+}
+
+TEST_F(FormTest, ErrorInCreateEventIsShownAndConstructionGoesOn) {
+  auto form = std::make_unique<TCountingForm>();
+  form->OnCreate = [] { throw EPlatformError("List index out of bounds (12)"); };
+  form->DoCreate();
+  EXPECT_EQ(script->Messages(), std::vector<std::string>{"List index out of bounds (12)"});
+  ASSERT_FALSE(script->Calls.empty());
+  EXPECT_EQ(script->Calls[0].Caption, "Zumo3 test");
+}
+
+TEST_F(FormTest, ErrorInClickHandlerIsShownAndTheProgramGoesOn) {
+  TCountingForm form;
+  int clicks = 0;
+  form.Plain->OnClick = [&](QObject*) {
+    if (++clicks == 1) throw EPictureError("picture.bmp: not a bitmap");
+  };
+  form.Show();
+  QTest::mouseClick(form.Plain, Qt::LeftButton);
+  QTest::mouseClick(form.Plain, Qt::LeftButton);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(script->Messages(), std::vector<std::string>{"picture.bmp: not a bitmap"});
+  form.hide();
+}
+
+TEST_F(FormTest, ModalResults) {
+  struct Case {
+    const char* name;
+    std::function<void(TCountingForm&)> end;
+    int result;
+  };
+  const Case cases[] = {
+      {"button with a result", [](TCountingForm& f) { QTest::mouseClick(f.OK, Qt::LeftButton); }, ui::mrOk},
+      {"Enter clicks the default button", [](TCountingForm& f) { QTest::keyClick(f.Edit, Qt::Key_Return); }, ui::mrOk},
+      {"Close reports Cancel", [](TCountingForm& f) { f.Close(); }, ui::mrCancel},
+      {"close box reports Cancel", [](TCountingForm& f) { f.close(); }, ui::mrCancel},
+      {"a set result", [](TCountingForm& f) { f.SetModalResult(ui::mrYes); }, ui::mrYes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCountingForm form;
+    const int result = RunModal(form, [&] {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+      c.end(form);
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.InModalRun());
+    EXPECT_EQ(form.Closes, 1);
+  }
+}
+
+TEST_F(FormTest, ButtonWithoutResultKeepsTheRunGoing) {
+  TCountingForm form;
+  int clicks = 0;
+  form.Plain->OnClick = [&](QObject*) { ++clicks; };
+  const int result = RunModal(form, [&] {
+    QTest::mouseClick(form.Plain, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(form.isVisible());
+    QTest::mouseClick(form.OK, Qt::LeftButton);
+  });
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(result, ui::mrOk);
+}
+
+TEST_F(FormTest, CloseQueryCanRefuseTheEndOfARun) {
+  TCountingForm form;
+  form.AllowClose = false;
+  // Each step is a handler of its own: the run checks the result between them.
+  QTimer::singleShot(30, &form, [&] {
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.ModalResult(), ui::mrNone);
+    form.AllowClose = true;
+    form.Close();
+  });
+  const int result = RunModal(form, [&] { form.SetModalResult(ui::mrOk); });
+  EXPECT_EQ(result, ui::mrCancel);
+  EXPECT_EQ(form.CloseQueries, 2);
+  EXPECT_EQ(form.Closes, 1);
+}
+
+TEST_F(FormTest, ShowModalOfAVisibleFormIsRefused) {
+  TCountingForm form;
+  form.Show();
+  EXPECT_THROW(form.ShowModal(), EPlatformError);
+  form.hide();
+}
+
+TEST_F(FormTest, EachModalShowingActivatesOnce) {
+  TCountingForm form;
+  for (int showing = 1; showing <= 2; ++showing) {
+    RunModal(form, [&] {
+      EXPECT_EQ(form.Activations, showing);
+      QTest::qWait(30);
+      form.Close();
+    });
+    EXPECT_EQ(form.Activations, showing);
+    EXPECT_EQ(form.Deactivations, showing);
+  }
+}
+
+// The rule the forms rely on: what a form opens from its handlers (a message
+// box, a file dialog, a folder picker, a modal form) neither deactivates nor
+// re-activates it, nor the form that showed it; focus changes it causes are
+// no Enter or Exit of the focused edit.
+TEST(FormActivationTest, DialogsOpenedByAFormDoNotActivateItAgain) {
+  // Real Qt dialogs, closed by a timer once they show.
+  ui::TDialogScope qtDialogs(ui::MakeQtDialogBackend());
+  TCountingForm main;
+  main.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  EXPECT_EQ(main.Activations, 1);
+
+  TCountingForm dialog(&main);
+  int closed = 0;
+  dialog.Plain->OnClick = [&](QObject*) {
+    CloseModalWindowSoon(&dialog, &closed);
+    ui::ShowMessage("a message", &dialog);
+    CloseModalWindowSoon(&dialog, &closed);
+    ui::TOpenDialog open(&dialog);
+    open.Execute();
+    CloseModalWindowSoon(&dialog, &closed);
+    std::string folder;
+    ui::BrowseForFolder(&dialog, "/tmp", folder, "Folder");
+    CloseModalWindowSoon(&dialog, &closed);
+    TCountingForm inner(&dialog);
+    inner.ShowModal();
+  };
+  const int result = RunModal(dialog, [&] {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.Edit->setFocus();
+    QTest::qWait(20);
+    const int enters = dialog.Enters;
+    dialog.Plain->click();
+    QTest::qWait(100);
+    EXPECT_EQ(closed, 4);
+    EXPECT_EQ(dialog.Activations, 1);
+    EXPECT_EQ(dialog.Deactivations, 0);
+    EXPECT_EQ(dialog.Enters, enters);
+    EXPECT_EQ(dialog.Exits, 0);
+    dialog.Close();
+  }, 20000);
+  EXPECT_EQ(result, ui::mrCancel);
+  EXPECT_EQ(dialog.Activations, 1);
+  QTest::qWait(50);
+  EXPECT_EQ(main.Activations, 1);
+  EXPECT_EQ(main.Deactivations, 0);
+  main.hide();
+}
+
+TEST(FormActivationTest, AnotherNonModalFormDeactivates) {
+  TCountingForm first;
+  TCountingForm second;
+  first.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&first));
+  second.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+  EXPECT_EQ(first.Deactivations, 1);
+  first.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&first));
+  EXPECT_EQ(first.Activations, 2);
+  second.hide();
+  first.hide();
+}
+
+}  // namespace
