@@ -137,13 +137,12 @@ std::optional<Key> Key::Create(std::string_view subkey, std::string_view classNa
   auto folder = KeyFolder(subkey);
   if (!folder || !MakeFolders(*folder)) return std::nullopt;
   Key key(*folder, std::string(className));
+  // The class goes in with the first file; later writes keep the one read.
+  if (access(key.FilePath().c_str(), F_OK) == 0) return key;
   KeyLock lock(*folder);
   if (!lock.locked()) return std::nullopt;
-  if (auto file = key.Read()) {
-    key.className_ = file->className;
-  } else if (access(key.FilePath().c_str(), F_OK) != 0 && !key.Write(KeyFile{key.className_, {}})) {
+  if (access(key.FilePath().c_str(), F_OK) != 0 && !key.Write(KeyFile{key.className_, {}}))
     return std::nullopt;
-  }
   return key;
 }
 
