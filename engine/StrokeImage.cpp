@@ -1,0 +1,402 @@
+#include "engine/StrokeImage.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <istream>
+#include <sstream>
+#include <streambuf>
+
+#include "engine/PenReplay.h"
+
+namespace stroke_image {
+namespace {
+
+class ByteWriter {
+ public:
+  explicit ByteWriter(std::vector<std::uint8_t>& out) : FOut(out) {}
+  void U32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) FOut.push_back(std::uint8_t(v >> (8 * i)));
+  }
+  void I32(std::int32_t v) { U32(std::uint32_t(v)); }
+  void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
+  void Bytes(const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    FOut.insert(FOut.end(), b, b + n);
+  }
+  void PatchU32(std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) FOut[at + i] = std::uint8_t(v >> (8 * i));
+  }
+  std::size_t Size() const { return FOut.size(); }
+
+ private:
+  std::vector<std::uint8_t>& FOut;
+};
+
+// Reads never run past the end; a failed read leaves its target untouched.
+class ByteReader {
+ public:
+  ByteReader(const std::uint8_t* data, std::size_t size) : FData(data), FSize(size) {}
+  std::size_t Left() const { return FSize - FPos; }
+  bool U32(std::uint32_t& v) {
+    if (Left() < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t(FData[FPos + i]) << (8 * i);
+    FPos += 4;
+    return true;
+  }
+  bool I32(std::int32_t& v) {
+    std::uint32_t u;
+    if (!U32(u)) return false;
+    v = std::int32_t(u);
+    return true;
+  }
+  bool F32(float& v) {
+    std::uint32_t u;
+    if (!U32(u)) return false;
+    v = std::bit_cast<float>(u);
+    return true;
+  }
+  bool Bytes(void* p, std::size_t n) {
+    if (Left() < n) return false;
+    std::memcpy(p, FData + FPos, n);
+    FPos += n;
+    return true;
+  }
+  // A view of the next n bytes, or null when fewer are left.
+  const std::uint8_t* Take(std::size_t n) {
+    if (Left() < n) return nullptr;
+    const std::uint8_t* p = FData + FPos;
+    FPos += n;
+    return p;
+  }
+
+ private:
+  const std::uint8_t* FData;
+  std::size_t FSize;
+  std::size_t FPos = 0;
+};
+
+// Lets the bitmap class read a BMP straight out of the image bytes.
+class MemoryBuf : public std::streambuf {
+ public:
+  MemoryBuf(const std::uint8_t* p, std::size_t n) {
+    char* b = const_cast<char*>(reinterpret_cast<const char*>(p));
+    setg(b, b, b + n);
+  }
+
+ protected:
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback()
+                                                                              : egptr() - eback();
+    off_type to = base + off;
+    if (to < 0 || to > egptr() - eback()) return pos_type(off_type(-1));
+    setg(eback(), eback() + to, egptr());
+    return pos_type(to);
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode mode) override {
+    return seekoff(off_type(pos), std::ios_base::beg, mode);
+  }
+};
+
+// ---- writing ----
+
+void WriteBmp(ByteWriter& w, const TBitmap* picture) {
+  std::ostringstream bmp(std::ios::binary);
+  TBitmap empty;
+  (picture ? *picture : empty).SaveToStream(bmp);
+  const std::string bytes = std::move(bmp).str();
+  w.U32(std::uint32_t(bytes.size()));
+  w.Bytes(bytes.data(), bytes.size());
+}
+
+void WriteStroke(ByteWriter& w, const TStrokeData& stroke, int step) {
+  const std::size_t countAt = w.Size();
+  w.U32(std::uint32_t(stroke.FPointCount));
+  std::uint32_t kept = 0;
+  int i = 0;
+  for (const TPenReplayPoint* p = stroke.FFirstPoint; p; p = p->FNext, ++i) {
+    if (i % step != 0 && p->FNext) continue;
+    w.F32(p->FX);
+    w.F32(p->FY);
+    w.F32(p->FRadius);
+    w.U32(0);
+    ++kept;
+  }
+  w.PatchU32(countAt, kept);
+}
+
+// Bit k of byte j of a row stands for column 8j + k; 1 = not pure white.
+void WriteMask(ByteWriter& w, const TBitmap* picture) {
+  const int width = picture ? picture->Width() : 0;
+  const int height = picture ? picture->Height() : 0;
+  const int w8 = (width + 7) / 8 * 8;
+  w.U32(std::uint32_t(w8));
+  w.U32(std::uint32_t(height));
+  std::vector<std::uint8_t> row(std::size_t(w8 / 8));
+  for (int y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    const std::uint8_t* px = picture->ScanLine(y);
+    for (int x = 0; x < width; ++x, px += 3) {
+      if (px[0] != 255 || px[1] != 255 || px[2] != 255) row[x / 8] |= std::uint8_t(1u << (x % 8));
+    }
+    w.Bytes(row.data(), row.size());
+  }
+}
+
+void WriteItem(ByteWriter& w, const TVEXAPenData* item, int step) {
+  // The kind that built the item, so the record always matches its fields.
+  w.U32(std::uint32_t(item->Kind()));
+  w.U32(item->FColor);
+  switch (item->Kind()) {
+    case TVEXAPenData::kStroke:
+      WriteStroke(w, *static_cast<const TStrokeData*>(item), step);
+      break;
+    case TVEXAPenData::kStamp: {
+      const auto& stamp = *static_cast<const TStampData*>(item);
+      w.I32(stamp.FX);
+      w.I32(stamp.FY);
+      WriteBmp(w, stamp.FPicture.get());
+      break;
+    }
+    case TVEXAPenData::kStamp2: {
+      const auto& stamp = *static_cast<const TStampData2*>(item);
+      w.F32(stamp.FX);
+      w.F32(stamp.FY);
+      w.F32(stamp.FWidth);
+      w.F32(stamp.FHeight);
+      WriteMask(w, stamp.FPicture.get());
+      break;
+    }
+    case TVEXAPenData::kFill: {
+      const auto& fill = *static_cast<const TFillCmdData*>(item);
+      w.F32(fill.FX);
+      w.F32(fill.FY);
+      break;
+    }
+  }
+}
+
+void WriteHeader(ByteWriter& w, const TPenReplay2& doc, int step) {
+  w.Bytes(doc.FMagic, 4);
+  w.U32(doc.FVersion);
+  w.I32(doc.FFileSize);
+  w.I32(doc.FCount);
+  w.I32(doc.FWidth);
+  w.I32(doc.FHeight);
+  w.Bytes(doc.FAuthor, sizeof(doc.FAuthor));
+  w.Bytes(doc.FPassword, sizeof(doc.FPassword));
+  w.U32(doc.FPermissions);
+  w.I32(step);
+  w.U32(doc.FGridCell);
+  w.U32(doc.FGridOrigin);
+  w.U32(doc.FGridCount);
+}
+
+// ---- reading ----
+
+struct Header {
+  int step = 1;
+};
+
+// Reads the header fields after the magic (and version, for version 3).
+// Fields cut off by the end of a short image keep their values.
+int ReadHeader(ByteReader& r, TPenReplay2& doc, int major, std::size_t size, Header& h) {
+  std::uint32_t fileSize = std::uint32_t(doc.FFileSize);
+  r.U32(fileSize);
+  doc.FFileSize = int(fileSize);
+  if (fileSize != size) return 2;
+  std::int32_t count = 0;
+  r.I32(count);
+  r.I32(doc.FWidth);
+  r.I32(doc.FHeight);
+  if (major == 1) {
+    std::memset(doc.FAuthor, 0, sizeof(doc.FAuthor));
+    std::memset(doc.FPassword, 0, sizeof(doc.FPassword));
+    doc.FPermissions = TPenReplay2::kAllPermissions;
+    doc.FGridCell = doc.FGridOrigin = doc.FGridCount = 0;
+    return 0;
+  }
+  r.Bytes(doc.FAuthor, sizeof(doc.FAuthor));
+  r.Bytes(doc.FPassword, sizeof(doc.FPassword));
+  r.U32(doc.FPermissions);
+  r.I32(h.step);
+  r.U32(doc.FGridCell);
+  if (major == 3) {
+    r.U32(doc.FGridOrigin);
+    r.U32(doc.FGridCount);
+  } else {
+    doc.FGridOrigin = doc.FGridCount = 0;
+  }
+  return 0;
+}
+
+std::unique_ptr<TBitmap> LoadBmp(const std::uint8_t* p, std::size_t n) {
+  MemoryBuf buf(p, n);
+  std::istream in(&buf);
+  auto picture = std::make_unique<TBitmap>();
+  picture->LoadFromStream(in);
+  return picture;
+}
+
+// Each Read* returns false when its record is cut short: reading ends there.
+bool ReadStroke(ByteReader& r, TPenReplay2& doc, TColor color, int step) {
+  doc.SetPenColor(color);
+  std::uint32_t n;
+  if (!r.U32(n) || r.Left() / 16 < n) return false;
+  float qx = 0, qy = 0, qr = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    float x = 0, y = 0, radius = 0;
+    std::uint32_t spare = 0;
+    r.F32(x);
+    r.F32(y);
+    r.F32(radius);
+    r.U32(spare);
+    if (step >= 2 && i > 0) {
+      const float dx = (x - qx) / float(step), dy = (y - qy) / float(step),
+                  dr = (radius - qr) / float(step);
+      for (int j = 1; j < step; ++j) doc.AddPoint(qx + j * dx, qy + j * dy, qr + j * dr);
+    }
+    doc.AddPoint(x, y, radius);
+    qx = x, qy = y, qr = radius;
+  }
+  return true;
+}
+
+bool ReadStamp(ByteReader& r, TPenReplay2& doc, TColor color) {
+  doc.SetStampColor(color);
+  std::int32_t x, y;
+  std::uint32_t length;
+  if (!r.I32(x) || !r.I32(y) || !r.U32(length)) return false;
+  const std::uint8_t* bmp = r.Take(length);
+  if (!bmp) return false;
+  doc.AddStamp(x, y, LoadBmp(bmp, length));
+  return true;
+}
+
+// The mask decides the picture's size, so a damaged W8 or H that the bytes
+// left cannot back is a cut-short record, never a huge allocation.
+bool ReadStamp2(ByteReader& r, TPenReplay2& doc, TColor color) {
+  doc.SetStampColor(color);
+  float x, y, width, height;
+  std::uint32_t w8, h;
+  if (!r.F32(x) || !r.F32(y) || !r.F32(width) || !r.F32(height) || !r.U32(w8) || !r.U32(h))
+    return false;
+  const std::uint64_t rowBytes = w8 / 8;
+  if (w8 % 8 != 0 || w8 > INT_MAX / 4 || h > INT_MAX) return false;
+  if (rowBytes && r.Left() / rowBytes < h) return false;
+  if (std::uint64_t(TBitmap::StrideFor(int(w8))) * h > TBitmap::kMaxPixelBytes) return false;
+  const std::uint8_t* mask = r.Take(rowBytes * h);
+  auto picture = std::make_unique<TBitmap>(int(w8), int(h));
+  for (std::uint32_t row = 0; rowBytes && row < h; ++row) {
+    std::uint8_t* px = picture->ScanLine(int(row));
+    const std::uint8_t* bits = mask + row * rowBytes;
+    for (std::uint32_t col = 0; col < w8; ++col, px += 3) {
+      const bool ink = (bits[col / 8] >> (col % 8)) & 1;
+      px[0] = ink ? 0 : 255;
+      px[1] = ink ? 0 : 255;
+      px[2] = 255;
+    }
+  }
+  doc.AddStamp2(std::move(picture), x, y, width, height);
+  return true;
+}
+
+bool ReadFill(ByteReader& r, TPenReplay2& doc, TColor color) {
+  float x, y;
+  if (!r.F32(x) || !r.F32(y)) return false;
+  doc.AddFillCmd(color, x, y);
+  return true;
+}
+
+bool ReadBackground(ByteReader& r, TPenReplay2& doc) {
+  std::int32_t kind, placement;
+  if (!r.I32(kind) || !r.I32(placement)) return false;
+  doc.FBackKind = kind;
+  doc.FBackMode = placement;
+  std::uint32_t length;
+  if (!r.U32(length)) return false;
+  const std::uint8_t* bmp = r.Take(length);
+  if (!bmp) return false;
+  doc.FBackground.reset();
+  doc.FBackground = LoadBmp(bmp, length);
+  return true;
+}
+
+bool ReadRecord(ByteReader& r, TPenReplay2& doc, int step) {
+  std::uint32_t type, color;
+  if (!r.U32(type) || !r.U32(color)) return false;
+  switch (type) {
+    case kRecordStroke: return ReadStroke(r, doc, color, step);
+    case kRecordStamp: return ReadStamp(r, doc, color);
+    case kRecordStamp2: return ReadStamp2(r, doc, color);
+    case kRecordFill: return ReadFill(r, doc, color);
+    case kRecordBackground: return ReadBackground(r, doc);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int KeptPointCount(int pointCount, int step) {
+  if (pointCount <= 0) return 0;
+  if (step < 1) step = 1;
+  // Multiples of step below pointCount, plus the last point when it is none.
+  const int multiples = (pointCount - 1) / step + 1;
+  return multiples + ((pointCount - 1) % step != 0 ? 1 : 0);
+}
+
+std::vector<std::uint8_t> BuildImage(TPenReplay2& doc, int step) {
+  if (step < 1) step = 1;
+  std::memcpy(doc.FMagic, "ZUm3", 4);
+  doc.FVersion = TPenReplay2::kVersion3;
+  std::vector<std::uint8_t> image;
+  ByteWriter w(image);
+  WriteHeader(w, doc, step);
+  if (doc.FCurrent) {
+    for (const TVEXAPenData* item = doc.FFirst; item; item = item->FNext) {
+      WriteItem(w, item, step);
+      if (item == doc.FCurrent) break;
+    }
+  }
+  if (doc.FBackground) {
+    w.U32(kRecordBackground);
+    w.U32(kRecordBackground);
+    w.I32(doc.FBackKind);
+    w.I32(doc.FBackMode);
+    WriteBmp(w, doc.FBackground.get());
+  }
+  doc.FFileSize = int(image.size());
+  w.PatchU32(8, std::uint32_t(image.size()));
+  return image;
+}
+
+int ReadImage(TPenReplay2& doc, const std::uint8_t* data, std::size_t size) {
+  if (size < kHeaderSize1) return 3;
+  std::memcpy(doc.FMagic, data, 4);
+  ByteReader r(data + 4, size - 4);
+  int major;
+  if (std::memcmp(data, "ZUmo", 4) == 0) {
+    doc.FVersion = 0x00010001;
+    major = 1;
+  } else if (std::memcmp(data, "ZUm2", 4) == 0) {
+    doc.FVersion = 0x00010002;
+    major = 2;
+  } else if (std::memcmp(data, "ZUm3", 4) == 0) {
+    r.U32(doc.FVersion);
+    major = 3;
+  } else {
+    return 3;
+  }
+  if ((doc.FVersion >> 16) != 1) return 5;
+  if ((doc.FVersion & 0xFFFF) > 3) return 6;
+  Header h;
+  if (int result = ReadHeader(r, doc, major, size, h)) return result;
+  const int step = std::min(h.step, kMaxStep);
+  while (r.Left() > 0 && ReadRecord(r, doc, step)) {
+  }
+  return 0;
+}
+
+}  // namespace stroke_image

@@ -1,0 +1,42 @@
+#pragma once
+// The plain (decoded) stroke-file image: building the version-3 image of a
+// document and parsing images of versions 1 to 3. No files, no codec, so
+// both sides can be tested and fuzzed on bytes alone.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class TPenReplay2;
+
+namespace stroke_image {
+
+inline constexpr std::size_t kHeaderSize1 = 20;
+inline constexpr std::size_t kHeaderSize2 = 544;
+inline constexpr std::size_t kHeaderSize3 = 556;
+// Steps a writer stores; the reader spreads at most this many points
+// between two kept ones, whatever a damaged header says.
+inline constexpr int kMaxStep = 4;
+
+enum TRecordType : std::uint32_t {
+  kRecordStroke = 0,
+  kRecordStamp = 1,
+  kRecordStamp2 = 2,
+  kRecordFill = 3,
+  kRecordBackground = 5,
+};
+
+// Number of points a stroke of pointCount points keeps with step: every
+// step-th point and the last one.
+int KeptPointCount(int pointCount, int step);
+
+// The version-3 image of the items first through current and the
+// background. Sets FMagic, FVersion and FFileSize as the writer does.
+std::vector<std::uint8_t> BuildImage(TPenReplay2& doc, int step);
+
+// Parses an image into doc through its adders (doc is expected cleared).
+// Returns 0 read, 2 size field differs, 3 short or unknown magic, 5 major
+// version not 1, 6 minor version above 3. A BMP that cannot be read raises
+// EPictureError; the items read before it stay.
+int ReadImage(TPenReplay2& doc, const std::uint8_t* data, std::size_t size);
+
+}  // namespace stroke_image

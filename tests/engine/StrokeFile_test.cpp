@@ -1,0 +1,855 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/CodecLibrary.h"
+#include "engine/PenReplay.h"
+#include "engine/StrokeFile.h"
+#include "engine/StrokeImage.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// ---- hand-built images ----
+
+class Image {
+ public:
+  Image& Magic(const char* m) { return Raw(m, 4); }
+  Image& U32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) FBytes.push_back(std::uint8_t(v >> (8 * i)));
+    return *this;
+  }
+  Image& F32(float v) { return U32(std::bit_cast<std::uint32_t>(v)); }
+  Image& Raw(const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    FBytes.insert(FBytes.end(), b, b + n);
+    return *this;
+  }
+  Image& Text256(const char* s) {
+    char field[256] = {};
+    std::strncpy(field, s, 255);
+    return Raw(field, 256);
+  }
+  Image& Point(float x, float y, float r) { return F32(x).F32(y).F32(r).U32(0xDEADBEEF); }
+  // Sets the size field (at 4 for versions 1 and 2, 8 for version 3).
+  Bytes Done(std::size_t sizeAt, std::int64_t extra = 0) {
+    Bytes b = FBytes;
+    const auto size = std::uint32_t(std::int64_t(b.size()) - extra);
+    for (int i = 0; i < 4; ++i) b[sizeAt + i] = std::uint8_t(size >> (8 * i));
+    return b;
+  }
+
+ private:
+  Bytes FBytes;
+};
+
+Image Header1(int w = 640, int h = 480) {
+  Image i;
+  i.Magic("ZUmo").U32(0).U32(77).U32(w).U32(h);
+  return i;
+}
+
+Image Header2(int step = 1) {
+  Image i;
+  i.Magic("ZUm2").U32(0).U32(3).U32(800).U32(600).Text256("old author").Text256("old pw");
+  i.U32(0xFFFFFFFD).U32(step).U32(0x00200010);
+  return i;
+}
+
+Image Header3(std::uint32_t version = 0x00010003, int step = 1) {
+  Image i;
+  i.Magic("ZUm3").U32(version).U32(0).U32(9).U32(1024).U32(718).Text256("me").Text256("pw");
+  i.U32(0xFFFFFFFE).U32(step).U32(0x00300020).U32(0x00050004).U32(0x00070006);
+  return i;
+}
+
+constexpr std::size_t kSize12 = 4;
+constexpr std::size_t kSize3 = 8;
+
+int Read(TPenReplay2& doc, const Bytes& b) { return stroke_image::ReadImage(doc, b.data(), b.size()); }
+
+std::uint32_t U32At(const Bytes& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= std::uint32_t(b[at + i]) << (8 * i);
+  return v;
+}
+float F32At(const Bytes& b, std::size_t at) { return std::bit_cast<float>(U32At(b, at)); }
+
+std::vector<TVEXAPenData*> Items(TPenReplay& doc) {
+  std::vector<TVEXAPenData*> items;
+  for (TVEXAPenData* p = doc.FFirst; p; p = p->FNext) items.push_back(p);
+  return items;
+}
+
+std::vector<TPenReplayPoint> Points(TVEXAPenData* item) {
+  std::vector<TPenReplayPoint> out;
+  auto* stroke = static_cast<TStrokeData*>(item);
+  for (TPenReplayPoint* p = stroke->FFirstPoint; p; p = p->FNext) out.push_back(*p);
+  return out;
+}
+
+void AddStroke(TPenReplay& doc, int n, float x0 = 0) {
+  for (int i = 0; i < n; ++i) doc.AddPoint(x0 + float(i), float(2 * i), i + 1 == n ? 0.0f : float(i + 1));
+}
+
+std::unique_ptr<TBitmap> Picture(int w, int h, std::uint32_t seed = 1) {
+  auto p = std::make_unique<TBitmap>(w, h);
+  std::mt19937 rng(seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p->SetPixel(x, y, rng() & 0xFFFFFF);
+  return p;
+}
+
+Bytes BmpOf(const TBitmap& picture) {
+  std::ostringstream out(std::ios::binary);
+  picture.SaveToStream(out);
+  const std::string s = out.str();
+  return Bytes(s.begin(), s.end());
+}
+
+// ---- the written image ----
+
+TEST(StrokeImageWrite, HeaderOfVersion3) {
+  TPenReplay2 doc(1024, 718);
+  doc.FPermissions = 0xFFFFFFFE;
+  doc.FGridCell = 0x00400040;
+  doc.FGridOrigin = 0x00100008;
+  doc.FGridCount = 0x00060005;
+  std::strcpy(doc.FAuthor, "author");
+  std::strcpy(doc.FPassword, "p4ss");
+  doc.FVersion = 0x00010001;
+  const Bytes b = stroke_image::BuildImage(doc, 3);
+  ASSERT_EQ(b.size(), 556u);
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "ZUm3");
+  EXPECT_EQ(std::string(doc.FMagic, 4), "ZUm3");
+  EXPECT_EQ(doc.FVersion, 0x00010003u);
+  EXPECT_EQ(doc.FFileSize, 556);
+  const struct {
+    std::size_t at;
+    std::uint32_t value;
+  } fields[] = {{4, 0x00010003}, {8, 556},         {12, 0},         {16, 1024},       {20, 718},
+                {536, 0xFFFFFFFE}, {540, 3},       {544, 0x00400040}, {548, 0x00100008}, {552, 0x00060005}};
+  for (const auto& f : fields) EXPECT_EQ(U32At(b, f.at), f.value) << "offset " << f.at;
+  EXPECT_STREQ(reinterpret_cast<const char*>(&b[24]), "author");
+  EXPECT_STREQ(reinterpret_cast<const char*>(&b[280]), "p4ss");
+  EXPECT_EQ(b[24 + 255], 0);
+}
+
+TEST(StrokeImageWrite, ItemsAfterTheCurrentOneAreCountedButNotWritten) {
+  TPenReplay2 doc(1024, 718);
+  doc.AddFillCmd(0x112233, 1.5f, 2.5f);
+  doc.AddFillCmd(0x445566, 3, 4);
+  doc.AddFillCmd(0x778899, 5, 6);
+  doc.GotoPrev();
+  doc.GotoPrev();
+  const Bytes b = stroke_image::BuildImage(doc, 1);
+  ASSERT_EQ(b.size(), 556u + 16);
+  EXPECT_EQ(U32At(b, 12), 3u);
+  EXPECT_EQ(U32At(b, 556), 3u);
+  EXPECT_EQ(U32At(b, 560), 0x112233u);
+  EXPECT_EQ(F32At(b, 564), 1.5f);
+  EXPECT_EQ(F32At(b, 568), 2.5f);
+
+  doc.GotoPrev();  // no current item: only the header
+  EXPECT_EQ(stroke_image::BuildImage(doc, 1).size(), 556u);
+}
+
+TEST(StrokeImageWrite, StrokeKeepsEveryStepthPointAndTheLast) {
+  struct Case {
+    int points, step;
+    std::vector<int> kept;
+  } cases[] = {
+      {10, 4, {0, 4, 8, 9}}, {10, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, {9, 4, {0, 4, 8}},
+      {1, 3, {0}},           {2, 4, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.points << " points, step " << c.step);
+    TPenReplay2 doc(1024, 718);
+    doc.SetPenColor(0x00ABCDEF);
+    AddStroke(doc, c.points);
+    const Bytes b = stroke_image::BuildImage(doc, c.step);
+    ASSERT_EQ(b.size(), 556 + 12 + 16 * c.kept.size());
+    EXPECT_EQ(U32At(b, 556), 0u);
+    EXPECT_EQ(U32At(b, 560), 0x00ABCDEFu);
+    EXPECT_EQ(U32At(b, 564), c.kept.size());
+    EXPECT_EQ(stroke_image::KeptPointCount(c.points, c.step), int(c.kept.size()));
+    for (std::size_t k = 0; k < c.kept.size(); ++k) {
+      const std::size_t at = 568 + 16 * k;
+      const int i = c.kept[k];
+      EXPECT_EQ(F32At(b, at), float(i));
+      EXPECT_EQ(F32At(b, at + 4), float(2 * i));
+      EXPECT_EQ(F32At(b, at + 8), i + 1 == c.points ? 0.0f : float(i + 1));
+      EXPECT_EQ(U32At(b, at + 12), 0u) << "spare word";
+    }
+  }
+}
+
+TEST(StrokeImageWrite, MaskedStampIsAMaskRoundedUpToBytes) {
+  TPenReplay2 doc(1024, 718);
+  doc.SetStampColor(0x0000FF);
+  auto picture = std::make_unique<TBitmap>(50, 3);  // white
+  picture->SetPixel(0, 0, 0x000000);
+  picture->SetPixel(9, 0, 0xFEFFFF);   // not pure white
+  picture->SetPixel(49, 2, 0x00FF00);
+  doc.AddStamp2(std::move(picture), 10.5f, 20.5f, 100, 6);
+  const Bytes b = stroke_image::BuildImage(doc, 1);
+  ASSERT_EQ(b.size(), 556 + 8 + 24 + 7u * 3);
+  EXPECT_EQ(U32At(b, 556), 2u);
+  EXPECT_EQ(U32At(b, 560), 0x0000FFu);
+  EXPECT_EQ(F32At(b, 564), 10.5f);
+  EXPECT_EQ(F32At(b, 568), 20.5f);
+  EXPECT_EQ(F32At(b, 572), 100.0f);
+  EXPECT_EQ(F32At(b, 576), 6.0f);
+  EXPECT_EQ(U32At(b, 580), 56u);
+  EXPECT_EQ(U32At(b, 584), 3u);
+  const Bytes mask(b.begin() + 588, b.end());
+  const Bytes expect = {0x01, 0x02, 0, 0, 0, 0, 0,  // row 0: columns 0 and 9
+                        0,    0,    0, 0, 0, 0, 0,  // row 1
+                        0,    0,    0, 0, 0, 0, 0x02};  // row 2: column 49
+  EXPECT_EQ(mask, expect);
+}
+
+TEST(StrokeImageWrite, StampAndBackgroundCarryWholeBmpFiles) {
+  TPenReplay2 doc(1024, 718);
+  doc.SetStampColor(0x010203);
+  auto stamp = Picture(5, 4, 7);
+  const Bytes stampBmp = BmpOf(*stamp);
+  doc.AddStamp(-7, 12, std::move(stamp));
+  auto background = Picture(9, 3, 8);
+  doc.SetBackground(background.get(), 2, 3);
+  const Bytes backBmp = BmpOf(*background);
+  const Bytes b = stroke_image::BuildImage(doc, 1);
+
+  std::size_t at = 556;
+  EXPECT_EQ(U32At(b, at), 1u);
+  EXPECT_EQ(U32At(b, at + 4), 0x010203u);
+  EXPECT_EQ(std::int32_t(U32At(b, at + 8)), -7);
+  EXPECT_EQ(U32At(b, at + 12), 12u);
+  ASSERT_EQ(U32At(b, at + 16), stampBmp.size());
+  EXPECT_EQ(Bytes(b.begin() + at + 20, b.begin() + at + 20 + stampBmp.size()), stampBmp);
+  at += 20 + stampBmp.size();
+  EXPECT_EQ(U32At(b, at), 5u);
+  EXPECT_EQ(U32At(b, at + 4), 5u);
+  EXPECT_EQ(U32At(b, at + 8), 2u);
+  EXPECT_EQ(U32At(b, at + 12), 3u);
+  ASSERT_EQ(U32At(b, at + 16), backBmp.size());
+  EXPECT_EQ(Bytes(b.begin() + at + 20, b.end()), backBmp);
+  EXPECT_EQ(U32At(b, 8), b.size());
+}
+
+TEST(StrokeImageWrite, BackgroundRecordIsWrittenWithoutItemsAndWhenEmpty) {
+  TPenReplay2 doc(1024, 718);
+  doc.AddFillCmd(0, 1, 1);
+  doc.GotoPrev();
+  doc.SetBackground(nullptr, 0, 0);
+  const Bytes b = stroke_image::BuildImage(doc, 1);
+  ASSERT_GT(b.size(), 556u + 20);
+  EXPECT_EQ(U32At(b, 556), 5u);
+  EXPECT_EQ(U32At(b, 564), 0u);
+  EXPECT_EQ(U32At(b, 572), b.size() - 576);
+}
+
+TEST(StrokeFileEstimate, CountsPicturesAtThreeBytesAPixel) {
+  TPenReplay2 doc(1024, 718);
+  EXPECT_EQ(doc.EstimateFileSize(1), 556);
+  TBitmap background(1024, 718);
+  doc.SetBackground(&background, 2, 0);
+  EXPECT_EQ(doc.EstimateFileSize(1), 556 + 20 + 3 * 1024 * 718);
+  EXPECT_EQ(doc.FFileSize, 556 + 20 + 3 * 1024 * 718);
+
+  TPenReplay2 items(1024, 718);
+  AddStroke(items, 10);
+  items.AddStamp(0, 0, std::make_unique<TBitmap>(4, 5));
+  items.AddStamp2(std::make_unique<TBitmap>(50, 3), 0, 0, 1, 1);
+  items.AddFillCmd(0, 0, 0);
+  items.AddFillCmd(0, 0, 0);
+  items.GotoPrev();  // the last fill is not written
+  const int fixed = 556 + (8 + 12 + 60) + (8 + 24 + 3 * 7) + (8 + 8);
+  EXPECT_EQ(items.EstimateFileSize(1), fixed + 8 + 4 + 16 * 10);
+  EXPECT_EQ(items.EstimateFileSize(4), fixed + 8 + 4 + 16 * 4);
+}
+
+// ---- reading plain images ----
+
+TEST(StrokeImageRead, Version1TakesDefaults) {
+  TPenReplay2 doc(10, 10);
+  doc.FPermissions = 0;
+  doc.FGridCell = doc.FGridOrigin = doc.FGridCount = 9;
+  std::strcpy(doc.FAuthor, "x");
+  Image i = Header1(640, 480);
+  i.U32(0).U32(0x0000FF).U32(3).Point(1, 2, 3).Point(2, 3, 4).Point(3, 4, 0);
+  ASSERT_EQ(Read(doc, i.Done(kSize12)), 0);
+  EXPECT_EQ(std::string(doc.FMagic, 4), "ZUmo");
+  EXPECT_EQ(doc.FVersion, 0x00010001u);
+  EXPECT_EQ(doc.GetWidth(), 640);
+  EXPECT_EQ(doc.GetHeight(), 480);
+  EXPECT_EQ(doc.FAuthor[0], 0);
+  EXPECT_EQ(doc.FPermissions, 0xFFFFFFFFu);
+  EXPECT_EQ(doc.FGridCell | doc.FGridOrigin | doc.FGridCount, 0u);
+  ASSERT_EQ(doc.GetCount(), 1);
+  EXPECT_EQ(Points(doc.FFirst).size(), 3u) << "step 1: no points in between";
+  EXPECT_EQ(doc.FFirst->FColor, 0x0000FFu);
+}
+
+TEST(StrokeImageRead, Version2HasNoGridOriginOrCount) {
+  TPenReplay2 doc(10, 10);
+  doc.FGridOrigin = doc.FGridCount = 9;
+  Image i = Header2();
+  i.U32(3).U32(0x00FF00).F32(7).F32(8);
+  ASSERT_EQ(Read(doc, i.Done(kSize12)), 0);
+  EXPECT_EQ(doc.FVersion, 0x00010002u);
+  EXPECT_EQ(doc.GetWidth(), 800);
+  EXPECT_STREQ(doc.FAuthor, "old author");
+  EXPECT_STREQ(doc.FPassword, "old pw");
+  EXPECT_EQ(doc.FPermissions, 0xFFFFFFFDu);
+  EXPECT_EQ(doc.FGridCell, 0x00200010u);
+  EXPECT_EQ(doc.FGridOrigin | doc.FGridCount, 0u);
+  ASSERT_EQ(doc.GetCount(), 1);
+  EXPECT_EQ(doc.FFirst->FType, 3);
+  EXPECT_EQ(static_cast<TFillCmdData*>(doc.FFirst)->FY, 8.0f);
+}
+
+TEST(StrokeImageRead, Version3ReadsEveryHeaderField) {
+  TPenReplay2 doc(10, 10);
+  ASSERT_EQ(Read(doc, Header3().Done(kSize3)), 0);
+  EXPECT_EQ(doc.FFileSize, 556);
+  EXPECT_EQ(doc.GetWidth(), 1024);
+  EXPECT_EQ(doc.GetHeight(), 718);
+  EXPECT_STREQ(doc.FAuthor, "me");
+  EXPECT_STREQ(doc.FPassword, "pw");
+  EXPECT_EQ(doc.FPermissions, 0xFFFFFFFEu);
+  EXPECT_EQ(doc.FGridCell, 0x00300020u);
+  EXPECT_EQ(doc.FGridOrigin, 0x00050004u);
+  EXPECT_EQ(doc.FGridCount, 0x00070006u);
+  EXPECT_EQ(doc.GetCount(), 0);
+}
+
+TEST(StrokeImageRead, ResultCodes) {
+  Bytes shortImage = Header1().Done(kSize12);
+  shortImage.pop_back();
+  Bytes badMagic = Header3().Done(kSize3);
+  badMagic[3] = '4';
+  Bytes longer = Header3().U32(0xFF).Done(kSize3, 1);
+  const struct Case {
+    const char* name;
+    Bytes image;
+    int result;
+    std::uint32_t version;
+  } cases[] = {
+      {"version 1", Header1().Done(kSize12), 0, 0x00010001},
+      {"version 2", Header2().Done(kSize12), 0, 0x00010002},
+      {"version 3", Header3().Done(kSize3), 0, 0x00010003},
+      {"ZUm3 minor 1 has the version 3 layout", Header3(0x00010001).Done(kSize3), 0, 0x00010001},
+      {"ZUm3 minor 0", Header3(0x00010000).Done(kSize3), 0, 0x00010000},
+      {"shorter than 20 bytes", shortImage, 3, 0x00010003},
+      {"unknown magic", badMagic, 3, 0x00010003},
+      {"major 2", Header3(0x00020003).Done(kSize3), 5, 0x00020003},
+      {"major 0", Header3(0x00000003).Done(kSize3), 5, 0x00000003},
+      {"minor 4", Header3(0x00010004).Done(kSize3), 6, 0x00010004},
+      {"one byte longer than its size field", longer, 2, 0x00010003},
+      {"shorter than its size field", Header1().Done(kSize12, -4), 2, 0x00010001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPenReplay2 doc(10, 10);
+    EXPECT_EQ(Read(doc, c.image), c.result);
+    EXPECT_EQ(doc.FVersion, c.version);
+    EXPECT_EQ(doc.GetCount(), 0);
+  }
+}
+
+TEST(StrokeImageRead, VersionThreeLayoutForMinorOne) {
+  TPenReplay2 doc(10, 10);
+  ASSERT_EQ(Read(doc, Header3(0x00010001).U32(3).U32(1).F32(5).F32(6).Done(kSize3)), 0);
+  EXPECT_EQ(doc.FGridCount, 0x00070006u);
+  ASSERT_EQ(doc.GetCount(), 1);
+  EXPECT_EQ(static_cast<TFillCmdData*>(doc.FFirst)->FX, 5.0f);
+}
+
+TEST(StrokeImageRead, StepSpreadsPointsOnTheLineBetweenKeptOnes) {
+  TPenReplay2 doc(10, 10);
+  Image i = Header3(0x00010003, 4);
+  i.U32(0).U32(5).U32(3).Point(0, 0, 4).Point(8, 4, 8).Point(12, 4, 0);
+  ASSERT_EQ(Read(doc, i.Done(kSize3)), 0);
+  ASSERT_EQ(doc.GetCount(), 1);
+  const auto points = Points(doc.FFirst);
+  ASSERT_EQ(points.size(), 9u);  // 1 + (3 - 1) x 4
+  const float xs[] = {0, 2, 4, 6, 8, 9, 10, 11, 12};
+  const float rs[] = {4, 5, 6, 7, 8, 6, 4, 2, 0};
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    EXPECT_EQ(points[k].FX, xs[k]) << k;
+    EXPECT_EQ(points[k].FRadius, rs[k]) << k;
+  }
+  EXPECT_FALSE(doc.FInStroke);
+}
+
+TEST(StrokeImageRead, StepAboveFourIsReadAsFour) {
+  TPenReplay2 doc(10, 10);
+  Image i = Header3(0x00010003, 0x7FFFFFFF);
+  i.U32(0).U32(5).U32(2).Point(0, 0, 4).Point(8, 0, 0);
+  ASSERT_EQ(Read(doc, i.Done(kSize3)), 0);
+  EXPECT_EQ(Points(doc.FFirst).size(), 5u);
+}
+
+TEST(StrokeImageRead, OpenStrokeRecordJoinsTheNextOne) {
+  TPenReplay2 doc(10, 10);
+  Image i = Header3();
+  i.U32(0).U32(1).U32(2).Point(0, 0, 1).Point(1, 1, 1);  // never lifted
+  i.U32(0).U32(2).U32(2).Point(2, 2, 1).Point(3, 3, 0);
+  ASSERT_EQ(Read(doc, i.Done(kSize3)), 0);
+  ASSERT_EQ(doc.GetCount(), 1);
+  EXPECT_EQ(Points(doc.FFirst).size(), 4u);
+  EXPECT_EQ(doc.FFirst->FColor, 1u);
+  EXPECT_EQ(doc.FPenColor, 2u);
+}
+
+TEST(StrokeImageRead, MaskedStampBecomesRedOnWhite) {
+  TPenReplay2 doc(10, 10);
+  Image i = Header3();
+  i.U32(2).U32(0x00FF00).F32(1).F32(2).F32(30).F32(40).U32(16).U32(2);
+  const std::uint8_t mask[] = {0x81, 0x00, 0x00, 0x80};
+  i.Raw(mask, sizeof mask);
+  ASSERT_EQ(Read(doc, i.Done(kSize3)), 0);
+  ASSERT_EQ(doc.GetCount(), 1);
+  auto* stamp = static_cast<TStampData2*>(doc.FFirst);
+  EXPECT_EQ(stamp->FType, 2);
+  EXPECT_EQ(stamp->FColor, 0x00FF00u);
+  EXPECT_EQ(doc.FStampColor, 0x00FF00u);
+  EXPECT_EQ(stamp->FWidth, 30.0f);
+  EXPECT_EQ(stamp->FHeight, 40.0f);
+  ASSERT_EQ(stamp->FPicture->Width(), 16);
+  ASSERT_EQ(stamp->FPicture->Height(), 2);
+  const TColor red = 0x0000FF;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool ink = (y == 0 && (x == 0 || x == 7)) || (y == 1 && x == 15);
+      EXPECT_EQ(stamp->FPicture->Pixel(x, y), ink ? red : clWhite) << x << "," << y;
+    }
+}
+
+TEST(StrokeImageRead, MaskedStampOfFiftyColumnsReadsBackFiftySixWide) {
+  TPenReplay2 doc(1024, 718);
+  auto picture = std::make_unique<TBitmap>(50, 2);
+  for (int x = 0; x < 50; ++x) picture->SetPixel(x, 1, 0);
+  doc.AddStamp2(std::move(picture), 5, 6, 70, 8);
+  const Bytes b = stroke_image::BuildImage(doc, 1);
+  TPenReplay2 back(10, 10);
+  ASSERT_EQ(Read(back, b), 0);
+  auto* stamp = static_cast<TStampData2*>(back.FFirst);
+  ASSERT_EQ(stamp->FPicture->Width(), 56);
+  EXPECT_EQ(stamp->FX, 5.0f);
+  EXPECT_EQ(stamp->FWidth, 70.0f);
+  EXPECT_EQ(stamp->FHeight, 8.0f);
+  for (int x = 0; x < 56; ++x) {
+    EXPECT_EQ(stamp->FPicture->Pixel(x, 0), clWhite);
+    EXPECT_EQ(stamp->FPicture->Pixel(x, 1), x < 50 ? TColor(0x0000FF) : clWhite) << x;
+  }
+}
+
+// A record cut short, or of an unknown type, ends the reading with success
+// and keeps what came before; no count is trusted beyond the bytes left.
+TEST(StrokeImageRead, DamagedRecordsEndTheReading) {
+  const auto fill = [](Image i) { return i.U32(3).U32(1).F32(1).F32(1); };
+  const struct Case {
+    const char* name;
+    Image image;
+  } cases[] = {
+      {"unknown type", fill(Header3()).U32(4).U32(0).F32(1).F32(1)},
+      {"type and colour cut", fill(Header3()).U32(0).Raw("ab", 2)},
+      {"point count beyond the end", fill(Header3()).U32(0).U32(1).U32(0xFFFFFFFF).Point(1, 1, 0)},
+      {"last point cut", fill(Header3()).U32(0).U32(1).U32(2).Point(1, 1, 1).F32(1)},
+      {"fill cut", fill(Header3()).U32(3).U32(1).F32(1)},
+      {"stamp length beyond the end", fill(Header3()).U32(1).U32(1).U32(0).U32(0).U32(0x7FFFFFFF).Raw("BM", 2)},
+      {"mask beyond the end", fill(Header3()).U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(0xFFFFFFF8).U32(0xFFFFFFFF)},
+      {"mask width not whole bytes", fill(Header3()).U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(7).U32(0x7FFFFFFF)},
+      {"background length beyond the end", fill(Header3()).U32(5).U32(5).U32(2).U32(1).U32(1000).Raw("BM", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPenReplay2 doc(10, 10);
+    Image image = c.image;
+    EXPECT_EQ(Read(doc, image.Done(kSize3)), 0);
+    ASSERT_EQ(doc.GetCount(), 1);
+    EXPECT_EQ(doc.FFirst->FType, 3);
+    EXPECT_EQ(doc.FBackground, nullptr);
+  }
+}
+
+TEST(StrokeImageRead, ShortHeaderReadsWhatIsThere) {
+  TPenReplay2 doc(10, 10);
+  Image i;
+  i.Magic("ZUm3").U32(0x00010003).U32(0).U32(1).U32(320).U32(200).Raw("ab", 2);
+  EXPECT_EQ(Read(doc, i.Done(kSize3)), 0);
+  EXPECT_EQ(doc.GetWidth(), 320);
+  EXPECT_EQ(doc.GetHeight(), 200);
+  EXPECT_EQ(doc.GetCount(), 0);
+}
+
+TEST(StrokeImageRead, StampAndBackgroundPicturesRoundTrip) {
+  TPenReplay2 doc(1024, 718);
+  doc.SetStampColor(0x00AA00);
+  doc.AddStamp(3, 4, Picture(7, 5, 3));
+  auto background = Picture(33, 17, 4);
+  doc.SetBackground(background.get(), 1, 2);
+  const Bytes b = stroke_image::BuildImage(doc, 1);
+  TPenReplay2 back(10, 10);
+  ASSERT_EQ(Read(back, b), 0);
+  ASSERT_EQ(back.GetCount(), 1);
+  auto* stamp = static_cast<TStampData*>(back.FFirst);
+  EXPECT_EQ(stamp->FType, 1);
+  EXPECT_EQ(stamp->FColor, 0x00AA00u);
+  EXPECT_EQ(stamp->FX, 3);
+  EXPECT_EQ(stamp->FY, 4);
+  EXPECT_EQ(BmpOf(*stamp->FPicture), BmpOf(*Picture(7, 5, 3)));
+  ASSERT_NE(back.FBackground, nullptr);
+  EXPECT_EQ(back.FBackKind, 1);
+  EXPECT_EQ(back.FBackMode, 2);
+  EXPECT_EQ(BmpOf(*back.FBackground), BmpOf(*background));
+}
+
+TEST(StrokeImageRead, UnreadableBmpRaisesThePictureErrorKeepingEarlierItems) {
+  for (std::uint32_t type : {1u, 5u}) {
+    SCOPED_TRACE(type);
+    Image i = Header3();
+    i.U32(3).U32(1).F32(1).F32(1);
+    if (type == 1) i.U32(1).U32(0).U32(0).U32(0);
+    else i.U32(5).U32(5).U32(2).U32(0);
+    i.U32(8).Raw("NOTABMP!", 8);
+    TPenReplay2 doc(10, 10);
+    EXPECT_THROW(Read(doc, i.Done(kSize3)), EPictureError);
+    EXPECT_EQ(doc.GetCount(), 1);
+  }
+}
+
+TEST(StrokeImageRead, EveryDocumentKindRoundTripsWithStepOne) {
+  TPenReplay2 doc(1024, 718);
+  doc.SetPenColor(0x123456);
+  AddStroke(doc, 25);
+  doc.AddFillCmd(0x654321, 100.25f, 200.75f);
+  doc.SetPenColor(0x111111);
+  AddStroke(doc, 3, 50);
+  const Bytes b = stroke_image::BuildImage(doc, 1);
+  TPenReplay2 back(10, 10);
+  ASSERT_EQ(Read(back, b), 0);
+  EXPECT_EQ(back.FFileSize, int(b.size()));
+  const auto a = Items(doc), c = Items(back);
+  ASSERT_EQ(c.size(), a.size());
+  EXPECT_EQ(back.GetCurrent(), c.back());
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    EXPECT_EQ(c[k]->FType, a[k]->FType);
+    EXPECT_EQ(c[k]->FColor, a[k]->FColor);
+  }
+  const auto p0 = Points(a[0]), q0 = Points(c[0]);
+  ASSERT_EQ(q0.size(), p0.size());
+  for (std::size_t k = 0; k < p0.size(); ++k) {
+    EXPECT_EQ(q0[k].FX, p0[k].FX);
+    EXPECT_EQ(q0[k].FY, p0[k].FY);
+    EXPECT_EQ(q0[k].FRadius, p0[k].FRadius);
+  }
+}
+
+TEST(StrokeImageRead, TenPointsWithStepFourReadBackAsThirteen) {
+  TPenReplay2 doc(1024, 718);
+  AddStroke(doc, 10);
+  TPenReplay2 back(10, 10);
+  ASSERT_EQ(Read(back, stroke_image::BuildImage(doc, 4)), 0);
+  const auto points = Points(back.FFirst);
+  ASSERT_EQ(points.size(), 13u);
+  EXPECT_EQ(points[4].FX, 4.0f);
+  EXPECT_EQ(points[8].FX, 8.0f);
+  EXPECT_EQ(points[12].FX, 9.0f);
+  EXPECT_EQ(points[12].FRadius, 0.0f);
+}
+
+// ---- files ----
+
+class StrokeFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(LoadCodecLibrary(), 1) << GetCodecErrorText();
+    FDir = fs::temp_directory_path() / ("zumo-stroke-" + std::to_string(::getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(FDir);
+    fs::create_directories(FDir);
+  }
+  void TearDown() override {
+    fs::permissions(FDir, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(FDir);
+  }
+  std::string Path(const std::string& name) const { return (FDir / name).string(); }
+  // A reader whose decoded temporary file lives in this test's folder.
+  std::unique_ptr<TPenReplay2> Reader() {
+    auto doc = std::make_unique<TPenReplay2>(1024, 718);
+    std::strcpy(doc->FTempPath, Path("zUmo%%temp").c_str());
+    return doc;
+  }
+  static Bytes Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  static void Store(const std::string& path, const Bytes& b) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  static Bytes Encode(const Bytes& plain) {
+    std::vector<unsigned char> out;
+    EXPECT_EQ(CodecEncodeImage(plain.data(), int(plain.size()), out), 0);
+    return out;
+  }
+  bool OnlyThese(std::initializer_list<const char*> names) const {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(FDir)) {
+      (void)e;
+      ++n;
+    }
+    for (const char* name : names)
+      if (!fs::exists(FDir / name)) return false;
+    return n == names.size();
+  }
+
+  fs::path FDir;
+};
+
+TEST_F(StrokeFileTest, SaveAndLoadThroughTheCodec) {
+  TPenReplay2 doc(1024, 718);
+  doc.SetPenColor(0x0000AA);
+  AddStroke(doc, 40);
+  doc.AddStamp2(std::make_unique<TBitmap>(20, 10), 1, 2, 3, 4);
+  doc.AddFillCmd(0x00FF00, 5, 6);
+  auto background = Picture(64, 32);
+  doc.SetBackground(background.get(), 2, 1);
+  doc.FGridCell = 0x00400040;
+  const std::string path = Path("a.stk");
+  ASSERT_EQ(doc.SaveToFile(path, 1, "Writer", "secret"), 0);
+  EXPECT_TRUE(OnlyThese({"a.stk"})) << "the .tmp file is gone";
+  const Bytes file = Load(path);
+  ASSERT_GE(file.size(), 4u);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "zUED");
+  EXPECT_EQ(std::search(file.begin(), file.end(), std::begin("secret"), std::end("secret") - 1), file.end());
+
+  auto back = Reader();
+  ASSERT_EQ(back->LoadFromFile(path), 0);
+  EXPECT_TRUE(OnlyThese({"a.stk"})) << "the decoded temporary file is gone";
+  EXPECT_EQ(std::string(back->FMagic, 4), "ZUm3");
+  EXPECT_EQ(back->FFileSize, doc.FFileSize);
+  EXPECT_STREQ(back->FAuthor, "Writer");
+  EXPECT_STREQ(back->FPassword, "secret");
+  EXPECT_EQ(back->FGridCell, 0x00400040u);
+  EXPECT_EQ(back->GetCount(), 3);
+  EXPECT_EQ(back->FBackKind, 2);
+  ASSERT_NE(back->FBackground, nullptr);
+  EXPECT_EQ(BmpOf(*back->FBackground), BmpOf(*background));
+}
+
+TEST_F(StrokeFileTest, DefaultSaveHasEmptyAuthorAndStepOne) {
+  TPenReplay2 doc(1024, 718);
+  std::strcpy(doc.FAuthor, "stale");
+  AddStroke(doc, 9);
+  ASSERT_EQ(doc.SaveToFileDefault(Path("d.stk")), 0);
+  EXPECT_EQ(doc.FAuthor[0], 0);
+  auto back = Reader();
+  ASSERT_EQ(back->LoadFromFile(Path("d.stk")), 0);
+  EXPECT_EQ(back->FAuthor[0], 0);
+  EXPECT_EQ(back->FPassword[0], 0);
+  EXPECT_EQ(Points(back->FFirst).size(), 9u);
+}
+
+TEST_F(StrokeFileTest, AuthorAndPasswordAreCutTo255Bytes) {
+  TPenReplay2 doc(1024, 718);
+  const std::string longText(400, 'a');
+  ASSERT_EQ(doc.SaveToFile(Path("l.stk"), 1, longText.c_str(), longText.c_str()), 0);
+  EXPECT_EQ(std::strlen(doc.FAuthor), 255u);
+  EXPECT_EQ(doc.FPassword[255], 0);
+}
+
+TEST_F(StrokeFileTest, PlainImagesOnDiskAreReadToo) {
+  Image i = Header1();
+  i.U32(3).U32(1).F32(1).F32(2);
+  Store(Path("v1.stk"), i.Done(kSize12));
+  auto doc = Reader();
+  EXPECT_EQ(doc->LoadFromFile(Path("v1.stk")), 0);
+  EXPECT_EQ(doc->GetCount(), 1);
+  EXPECT_TRUE(OnlyThese({"v1.stk"}));
+}
+
+TEST_F(StrokeFileTest, ReaderResultCodes) {
+  Bytes corrupt = Encode(Header3().Done(kSize3));
+  corrupt[corrupt.size() / 2] ^= 0x40;
+  Bytes shortPlain = Header1().Done(kSize12);
+  shortPlain.resize(12);
+  fs::create_directories(FDir / "folder.stk");
+  const struct Case {
+    const char* name;
+    Bytes file;  // empty: not written
+    const char* path;
+    int result;
+  } cases[] = {
+      {"missing file", {}, "missing.stk", 1},
+      {"a folder", {}, "folder.stk", 1},
+      {"short plain file", shortPlain, "short.stk", 3},
+      {"bad magic", Bytes(30, 'x'), "magic.stk", 3},
+      {"encoded, altered byte", corrupt, "corrupt.stk", 4},
+      {"encoded, cut short", Bytes(corrupt.begin(), corrupt.begin() + 30), "cut.stk", 4},
+      {"encoded short image", Encode(shortPlain), "eshort.stk", 3},
+      {"encoded size mismatch", Encode(Header3().U32(1).Done(kSize3, 1)), "esize.stk", 2},
+      {"encoded major 2", Encode(Header3(0x00020003).Done(kSize3)), "emajor.stk", 5},
+      {"encoded minor 4", Encode(Header3(0x00010004).Done(kSize3)), "eminor.stk", 6},
+      {"encoded version 2", Encode(Header2().Done(kSize12)), "ev2.stk", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.file.empty()) Store(Path(c.path), c.file);
+    auto doc = Reader();
+    doc->AddFillCmd(0, 1, 1);
+    doc->SetBackground(nullptr, 2, 2);
+    std::strcpy(doc->FAuthor, "previous");
+    EXPECT_EQ(doc->LoadFromFile(Path(c.path)), c.result);
+    if (c.result != 0) {
+      EXPECT_EQ(doc->GetCount(), 0) << "emptied before anything else";
+      EXPECT_EQ(doc->FBackground, nullptr);
+      EXPECT_EQ(doc->FAuthor[0], 0);
+    }
+    EXPECT_FALSE(fs::exists(doc->FTempPath)) << "no decoded temporary file is left";
+  }
+}
+
+TEST_F(StrokeFileTest, TempFileThatCannotBeCreatedGivesFive) {
+  Store(Path("e.stk"), Encode(Header3().Done(kSize3)));
+  auto doc = Reader();
+  std::strcpy(doc->FTempPath, Path("no-such-folder/zUmo%%temp").c_str());
+  EXPECT_EQ(doc->LoadFromFile(Path("e.stk")), 5);
+}
+
+TEST_F(StrokeFileTest, DecodedTempFileNeverFollowsALinkAtItsName) {
+  const Bytes victim = {'k', 'e', 'e', 'p'};
+  Store(Path("victim"), victim);
+  Store(Path("e.stk"), Encode(Header3().Done(kSize3)));
+  auto doc = Reader();
+  fs::create_symlink(Path("victim"), doc->FTempPath);
+  EXPECT_EQ(doc->LoadFromFile(Path("e.stk")), 0);
+  EXPECT_EQ(Load(Path("victim")), victim);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(doc->FTempPath)));
+}
+
+TEST_F(StrokeFileTest, SaveTempFileNeverFollowsALinkAtItsName) {
+  const Bytes victim = {'k', 'e', 'e', 'p'};
+  Store(Path("victim"), victim);
+  fs::create_symlink(Path("victim"), Path("s.stk.tmp"));
+  TPenReplay2 doc(1024, 718);
+  EXPECT_EQ(doc.SaveToFile(Path("s.stk"), 1, "a", "secret"), 0);
+  EXPECT_EQ(Load(Path("victim")), victim);
+  EXPECT_TRUE(OnlyThese({"s.stk", "victim"}));
+}
+
+TEST_F(StrokeFileTest, PictureErrorComesAfterTheTempFileIsGone) {
+  Image i = Header3();
+  i.U32(3).U32(1).F32(1).F32(1).U32(1).U32(0).U32(0).U32(0).U32(8).Raw("NOTABMP!", 8);
+  Store(Path("p.stk"), Encode(i.Done(kSize3)));
+  auto doc = Reader();
+  EXPECT_THROW(doc->LoadFromFile(Path("p.stk")), EPictureError);
+  EXPECT_EQ(doc->GetCount(), 1);
+  EXPECT_TRUE(OnlyThese({"p.stk"}));
+}
+
+TEST_F(StrokeFileTest, SaveIntoAMissingFolderFails) {
+  TPenReplay2 doc(1024, 718);
+  std::memcpy(doc.FMagic, "ZUmo", 4);
+  EXPECT_EQ(doc.SaveToFile(Path("nowhere/x.stk"), 1, nullptr, nullptr), 1);
+  EXPECT_EQ(std::string(doc.FMagic, 4), "ZUmo") << "failed before the header was built";
+}
+
+TEST_F(StrokeFileTest, SaveReplacesAnExistingFileKeepingItsMode) {
+  const std::string path = Path("r.stk");
+  Store(path, Bytes(5000, 'o'));
+  ::chmod(path.c_str(), 0640);
+  TPenReplay2 doc(1024, 718);
+  ASSERT_EQ(doc.SaveToFile(path, 1, nullptr, nullptr), 0);
+  const Bytes file = Load(path);
+  ASSERT_GE(file.size(), 4u);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "zUED");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_TRUE(OnlyThese({"r.stk"}));
+}
+
+TEST_F(StrokeFileTest, ReadOnlyFolderLeavesTheOldFileWhole) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  const std::string path = Path("ro.stk");
+  const Bytes old(3000, 'o');
+  Store(path, old);
+  fs::permissions(FDir, fs::perms::owner_read | fs::perms::owner_exec);
+  TPenReplay2 doc(1024, 718);
+  EXPECT_EQ(doc.SaveToFile(path, 1, nullptr, nullptr), 1);
+  fs::permissions(FDir, fs::perms::owner_all);
+  EXPECT_EQ(Load(path), old);
+}
+
+// The final write fails part-way (file size limit between the plain image
+// and its larger encoded form): the old file must survive whole.
+TEST_F(StrokeFileTest, FailedFinalWriteLeavesTheOldFileWhole) {
+  const std::string path = Path("w.stk");
+  const Bytes old(100000, 'o');
+  Store(path, old);
+  TPenReplay2 doc(1024, 718);
+  auto noise = Picture(200, 200, 9);  // random pixels do not compress
+  doc.SetBackground(noise.get(), 2, 0);
+  const std::size_t plain = stroke_image::BuildImage(doc, 1).size();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{plain + 4, plain + 4};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(doc.SaveToFile(path, 1, nullptr, nullptr));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(Load(path), old);
+  EXPECT_TRUE(OnlyThese({"w.stk"})) << "no half-written file is left beside it";
+}
+
+TEST_F(StrokeFileTest, PrivateFilesAreOwnerOnlyAndReplaceALink) {
+  const mode_t oldMask = ::umask(0);
+  const std::string path = Path("private");
+  Store(Path("victim"), {'v'});
+  fs::create_symlink(Path("victim"), path);
+  const int fd = stroke_file::CreatePrivateFile(path);
+  ::umask(oldMask);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Load(Path("victim")), Bytes{'v'});
+}
+
+TEST_F(StrokeFileTest, LoadOfAMissingPathEmptiesTheDocument) {
+  auto doc = Reader();
+  AddStroke(*doc, 5);
+  doc->SetBackground(nullptr, 1, 1);
+  EXPECT_EQ(doc->LoadFromFile(Path("none.stk")), 1);
+  EXPECT_EQ(doc->GetCount(), 0);
+  EXPECT_EQ(doc->FBackground, nullptr);
+}
+
+}  // namespace
