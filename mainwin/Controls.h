@@ -14,6 +14,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/HotKeys.h"
 
@@ -68,14 +69,13 @@ class TWinControl : public QWidget {
 using TPanel = TWinControl;
 using TScrollBox = TWinControl;
 
-// A picture on a form. Repaint() paints at once, but only the rectangle of
-// pixels that differ from what was painted last, so a small stroke costs a
-// small update however large the picture is.
-class TImage : public QWidget {
+// An image control: the picture holder the renderers draw into, shown on the
+// form. Repaint() paints at once, but only the rectangle of pixels that
+// differ from what was painted last, so a small stroke costs a small update
+// however large the picture is.
+class TImageControl : public QWidget, public TImage {
  public:
-  explicit TImage(QWidget* parent);
-  TBitmap& Picture() { return FPicture; }
-  const TBitmap& Picture() const { return FPicture; }
+  TImageControl(QWidget* parent, int left, int top, int width, int height);
   bool Stretch = false;
   bool Transparent = false;
   int Tag = 0;
@@ -92,7 +92,6 @@ class TImage : public QWidget {
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  TBitmap FPicture;
   TBitmap FShown;  // what the screen holds
 };
 

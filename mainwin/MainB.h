@@ -37,9 +37,9 @@ class TZumo3Win : public ui::TForm {
 
   // --- components
   TScrollBox* TabletPanel = nullptr;
-  TImage* ImgTmp = nullptr;
-  TImage* ImgA = nullptr;
-  TImage* ImgStamp = nullptr;
+  TImageControl* ImgTmp = nullptr;
+  TImageControl* ImgA = nullptr;
+  TImageControl* ImgStamp = nullptr;
   TPanel* PlayPanel = nullptr;
   ui::TTrackBar* PlayerBar = nullptr;
   TPanel* ControlPanel = nullptr;
@@ -50,30 +50,30 @@ class TZumo3Win : public ui::TForm {
   ui::TCheckBox* CheckBox2 = nullptr;
   ui::TButton* Button1 = nullptr;
   TPanel* PanelBlack = nullptr;
-  TImage* ImageB[6] = {};  // ImageB0 .. ImageB5
+  TImageControl* ImageB[6] = {};  // ImageB0 .. ImageB5
   TPanel* PanelRed = nullptr;
-  TImage* ImageR[5] = {};  // ImageR0 .. ImageR4
+  TImageControl* ImageR[5] = {};  // ImageR0 .. ImageR4
   TPanel* PanelYellow = nullptr;
-  TImage* ImageY[5] = {};  // ImageY0 .. ImageY4
+  TImageControl* ImageY[5] = {};  // ImageY0 .. ImageY4
   TPanel* ZoomPanel = nullptr;
   ui::TRadioButton* RadioButton1 = nullptr;
   ui::TRadioButton* RadioButton2 = nullptr;
   ui::TRadioButton* RadioButton3 = nullptr;
   ui::TRadioButton* RadioButton4 = nullptr;
   TPanel* Panel1 = nullptr;
-  TImage* ImgZoom = nullptr;
+  TImageControl* ImgZoom = nullptr;
   TShape* ShapeZoom = nullptr;
   TPanel* PenWPanel = nullptr;
   TScrollBox* ScrollBox1 = nullptr;
-  TImage* ImagePW = nullptr;
+  TImageControl* ImagePW = nullptr;
   TPanel* PanelProgress = nullptr;
   QLabel* ProgressMsg = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
   TPanel* GridPanel = nullptr;
   TPanel* Panel3 = nullptr;
-  TImage* ImgGrid = nullptr;
+  TImageControl* ImgGrid = nullptr;
   TPanel* Panel2 = nullptr;
-  TImage* ImgGridSelect = nullptr;
+  TImageControl* ImgGridSelect = nullptr;
   QTimer* Timer1 = nullptr;
   QTimer* Timer2 = nullptr;
   ui::TSaveDialog DataSaveDialog{this};

@@ -1,0 +1,205 @@
+#include "mainwin/Controls.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ui/Application.h"
+
+namespace {
+
+QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+TMouseButton ButtonOf(Qt::MouseButton b) {
+  if (b == Qt::RightButton) return mbRight;
+  if (b == Qt::MiddleButton) return mbMiddle;
+  return mbLeft;
+}
+
+TShiftState ShiftOf(const QMouseEvent* e) {
+  TShiftState s = 0;
+  const auto mods = e->modifiers();
+  if (mods & Qt::ShiftModifier) s |= ssShift;
+  if (mods & Qt::AltModifier) s |= ssAlt;
+  if (mods & Qt::ControlModifier) s |= ssCtrl;
+  const auto buttons = e->buttons();
+  if (buttons & Qt::LeftButton) s |= ssLeft;
+  if (buttons & Qt::RightButton) s |= ssRight;
+  if (buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+// Copies rect of the bitmap (top-down rows) into a Qt image.
+QImage ToQImage(const TBitmap& bitmap, const QRect& rect) {
+  QImage image(rect.size(), QImage::Format_RGB888);
+  for (int y = 0; y < rect.height(); ++y) {
+    const std::uint8_t* src = bitmap.ScanLine(rect.top() + y) + rect.left() * 3;
+    std::uint8_t* dst = image.scanLine(y);
+    for (int x = 0; x < rect.width(); ++x) {
+      dst[3 * x] = src[3 * x + 2];
+      dst[3 * x + 1] = src[3 * x + 1];
+      dst[3 * x + 2] = src[3 * x];
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+bool TMouseEvents::Deliver(QObject* sender, QEvent* event, QWidget* widget) {
+  const auto type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+      type != QEvent::MouseButtonRelease)
+    return false;
+  auto* e = static_cast<QMouseEvent*>(event);
+  const int x = int(e->position().x()), y = int(e->position().y());
+  bool ran = false;
+  ui::Protect([&] {
+    if (type == QEvent::MouseButtonPress && OnMouseDown) {
+      OnMouseDown(sender, ButtonOf(e->button()), ShiftOf(e), x, y);
+      ran = true;
+    } else if (type == QEvent::MouseMove && OnMouseMove) {
+      OnMouseMove(sender, ShiftOf(e), x, y);
+      ran = true;
+    } else if (type == QEvent::MouseButtonRelease) {
+      if (OnMouseUp) {
+        OnMouseUp(sender, ButtonOf(e->button()), ShiftOf(e), x, y);
+        ran = true;
+      }
+      if (OnClick && e->button() == Qt::LeftButton && widget->rect().contains(x, y)) {
+        OnClick(sender);
+        ran = true;
+      }
+    }
+  });
+  if (type == QEvent::MouseButtonPress && OnClick) ran = true;  // keeps the release coming
+  return ran;
+}
+
+TWinControl::TWinControl(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool TWinControl::event(QEvent* e) {
+  if (!WindowProc || FInDefault) return QWidget::event(e);
+  ui::TMessage message;
+  message.Event = e;
+  if (e->type() == QEvent::Paint) {
+    message.Msg = ui::WM_PAINT;
+  } else if (e->type() == ui::TMessageEvent::kType) {
+    const auto* m = static_cast<const ui::TMessageEvent*>(e);
+    message.Msg = m->Msg;
+    message.WParam = m->WParam;
+    message.LParam = m->LParam;
+  }
+  message.Result = 1;
+  const TWndMethod proc = WindowProc;  // a handler may replace it
+  ui::Protect([&] { proc(message); });
+  return message.Result != 0;
+}
+
+void TWinControl::DefaultHandler(ui::TMessage& message) {
+  if (!message.Event) return;
+  if (message.Event->type() == ui::TMessageEvent::kType) return;  // nobody took it
+  if (Mouse.Deliver(this, message.Event, this)) return;
+  FInDefault = true;
+  message.Result = QWidget::event(message.Event) ? 1 : 0;
+  FInDefault = false;
+}
+
+void TWinControl::paintEvent(QPaintEvent* e) {
+  QPainter painter(this);
+  painter.fillRect(e->rect(), ToQColor(Color));
+}
+
+void TWinControl::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (OnResize) ui::Protect([&] { OnResize(this); });
+}
+
+TImageControl::TImageControl(QWidget* parent, int left, int top, int width, int height)
+    : QWidget(parent), TImage(width, height) {
+  setGeometry(left, top, width, height);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  SetPicture(TBitmap(width, height));
+}
+
+bool TImageControl::event(QEvent* e) {
+  if (Mouse.Deliver(this, e, this)) return true;
+  return QWidget::event(e);
+}
+
+void TImageControl::paintEvent(QPaintEvent* e) {
+  const TBitmap* picture = Picture();
+  if (!picture || picture->Empty()) return;
+  QPainter painter(this);
+  if (Stretch) {
+    painter.drawImage(rect(), ToQImage(*picture, QRect(0, 0, picture->Width(), picture->Height())));
+    return;
+  }
+  const QRect area = e->rect() & QRect(0, 0, picture->Width(), picture->Height());
+  if (!area.isEmpty()) painter.drawImage(area.topLeft(), ToQImage(*picture, area));
+}
+
+TRect TImageControl::ChangedRect() const {
+  const TBitmap* picture = Picture();
+  if (!picture) return {};
+  if (FShown.Width() != picture->Width() || FShown.Height() != picture->Height())
+    return {0, 0, picture->Width(), picture->Height()};
+  TRect r{picture->Width(), picture->Height(), 0, 0};
+  const std::size_t rowBytes = std::size_t(picture->Width()) * 3;
+  for (int y = 0; y < picture->Height(); ++y) {
+    const std::uint8_t* a = picture->ScanLine(y);
+    const std::uint8_t* b = FShown.ScanLine(y);
+    if (std::memcmp(a, b, rowBytes) == 0) continue;
+    std::size_t first = 0, last = rowBytes;
+    while (a[first] == b[first]) ++first;
+    while (a[last - 1] == b[last - 1]) --last;
+    r.Left = std::min(r.Left, int(first / 3));
+    r.Right = std::max(r.Right, int((last + 2) / 3));
+    r.Top = std::min(r.Top, y);
+    r.Bottom = y + 1;
+  }
+  if (r.Bottom == 0) return {};
+  return r;
+}
+
+TRect TImageControl::Repaint() {
+  const TBitmap* picture = Picture();
+  const TRect r = ChangedRect();
+  if (!picture || r.Width() <= 0 || r.Height() <= 0) return {};
+  if (FShown.Width() != picture->Width() || FShown.Height() != picture->Height()) {
+    FShown = *picture;
+  } else {
+    for (int y = r.Top; y < r.Bottom; ++y)
+      std::memcpy(FShown.ScanLine(y) + r.Left * 3, picture->ScanLine(y) + r.Left * 3,
+                  std::size_t(r.Width()) * 3);
+  }
+  if (Stretch)
+    repaint();
+  else
+    repaint(QRect(r.Left, r.Top, r.Width(), r.Height()));
+  return r;
+}
+
+TShape::TShape(QWidget* parent) : QWidget(parent) {}
+
+bool TShape::event(QEvent* e) {
+  if (Mouse.Deliver(this, e, this)) return true;
+  return QWidget::event(e);
+}
+
+void TShape::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int w = std::max(1, Pen.Width);
+  if (Brush.Style == TBrushStyle::bsSolid) painter.fillRect(rect(), ToQColor(Brush.Color));
+  QPen pen(ToQColor(Pen.Color));
+  pen.setWidth(w);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRectF(w / 2.0, w / 2.0, width() - w, height() - w));
+}
