@@ -103,16 +103,25 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 bool ReadToEnd(int fd, std::vector<std::uint8_t>& out) {
   out.clear();
+  // Regular files are read straight into a buffer of their size; whatever
+  // else comes (or a file that grew) is taken in chunks after that.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(st.st_size);
-  std::uint8_t chunk[65536];
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  std::size_t want = 65536;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at)
+    want = std::size_t(st.st_size - at) + 1;
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+    if (out.size() - used < want) out.resize(used + want);
+    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) return true;
-    out.insert(out.end(), chunk, chunk + n);
+    if (n == 0) break;
+    used += std::size_t(n);
+    want = 65536;
   }
+  out.resize(used);
+  return true;
 }
 
 bool ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) {

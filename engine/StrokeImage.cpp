@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <istream>
-#include <sstream>
+#include <ostream>
 #include <streambuf>
 
 #include "engine/PenReplay.h"
@@ -17,7 +17,9 @@ class ByteWriter {
  public:
   explicit ByteWriter(std::vector<std::uint8_t>& out) : FOut(out) {}
   void U32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) FOut.push_back(std::uint8_t(v >> (8 * i)));
+    std::uint8_t b[4];
+    Put(b, v);
+    Bytes(b, 4);
   }
   void I32(std::int32_t v) { U32(std::uint32_t(v)); }
   void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
@@ -25,10 +27,30 @@ class ByteWriter {
     const auto* b = static_cast<const std::uint8_t*>(p);
     FOut.insert(FOut.end(), b, b + n);
   }
-  void PatchU32(std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) FOut[at + i] = std::uint8_t(v >> (8 * i));
-  }
+  void PatchU32(std::size_t at, std::uint32_t v) { Put(&FOut[at], v); }
   std::size_t Size() const { return FOut.size(); }
+  static void Put(std::uint8_t* b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[i] = std::uint8_t(v >> (8 * i));
+  }
+
+ private:
+  std::vector<std::uint8_t>& FOut;
+};
+
+// Lets the bitmap class write a BMP straight onto the end of the image.
+class AppendBuf : public std::streambuf {
+ public:
+  explicit AppendBuf(std::vector<std::uint8_t>& out) : FOut(out) {}
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    FOut.insert(FOut.end(), s, s + n);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) FOut.push_back(std::uint8_t(c));
+    return traits_type::not_eof(c);
+  }
 
  private:
   std::vector<std::uint8_t>& FOut;
@@ -102,13 +124,13 @@ class MemoryBuf : public std::streambuf {
 
 // ---- writing ----
 
-void WriteBmp(ByteWriter& w, const TBitmap* picture) {
-  std::ostringstream bmp(std::ios::binary);
+void WriteBmp(std::vector<std::uint8_t>& image, const TBitmap* picture) {
   TBitmap empty;
-  (picture ? *picture : empty).SaveToStream(bmp);
-  const std::string bytes = std::move(bmp).str();
-  w.U32(std::uint32_t(bytes.size()));
-  w.Bytes(bytes.data(), bytes.size());
+  const TBitmap& bmp = picture ? *picture : empty;
+  ByteWriter(image).U32(std::uint32_t(bmp.StreamSize()));
+  AppendBuf buf(image);
+  std::ostream out(&buf);
+  bmp.SaveToStream(out);
 }
 
 void WriteStroke(ByteWriter& w, const TStrokeData& stroke, int step) {
@@ -116,12 +138,13 @@ void WriteStroke(ByteWriter& w, const TStrokeData& stroke, int step) {
   w.U32(std::uint32_t(stroke.FPointCount));
   std::uint32_t kept = 0;
   int i = 0;
+  std::uint8_t record[16] = {};  // the spare word stays 0
   for (const TPenReplayPoint* p = stroke.FFirstPoint; p; p = p->FNext, ++i) {
     if (i % step != 0 && p->FNext) continue;
-    w.F32(p->FX);
-    w.F32(p->FY);
-    w.F32(p->FRadius);
-    w.U32(0);
+    ByteWriter::Put(record, std::bit_cast<std::uint32_t>(p->FX));
+    ByteWriter::Put(record + 4, std::bit_cast<std::uint32_t>(p->FY));
+    ByteWriter::Put(record + 8, std::bit_cast<std::uint32_t>(p->FRadius));
+    w.Bytes(record, sizeof record);
     ++kept;
   }
   w.PatchU32(countAt, kept);
@@ -145,7 +168,8 @@ void WriteMask(ByteWriter& w, const TBitmap* picture) {
   }
 }
 
-void WriteItem(ByteWriter& w, const TVEXAPenData* item, int step) {
+void WriteItem(std::vector<std::uint8_t>& image, const TVEXAPenData* item, int step) {
+  ByteWriter w(image);
   // The kind that built the item, so the record always matches its fields.
   w.U32(std::uint32_t(item->Kind()));
   w.U32(item->FColor);
@@ -157,7 +181,7 @@ void WriteItem(ByteWriter& w, const TVEXAPenData* item, int step) {
       const auto& stamp = *static_cast<const TStampData*>(item);
       w.I32(stamp.FX);
       w.I32(stamp.FY);
-      WriteBmp(w, stamp.FPicture.get());
+      WriteBmp(image, stamp.FPicture.get());
       break;
     }
     case TVEXAPenData::kStamp2: {
@@ -337,6 +361,36 @@ bool ReadRecord(ByteReader& r, TPenReplay2& doc, int step) {
   }
 }
 
+std::size_t BmpSize(const TBitmap* picture) { return picture ? picture->StreamSize() : TBitmap().StreamSize(); }
+
+// The image's size (exact unless a stroke's count is off), so it is built
+// in one allocation.
+std::size_t ImageSizeBound(const TPenReplay2& doc, int step) {
+  std::size_t size = kHeaderSize3;
+  for (const TVEXAPenData* item = doc.FCurrent ? doc.FFirst : nullptr; item; item = item->FNext) {
+    size += 8;
+    switch (item->Kind()) {
+      case TVEXAPenData::kStroke:
+        size += 4 + 16 * std::size_t(KeptPointCount(static_cast<const TStrokeData*>(item)->FPointCount, step));
+        break;
+      case TVEXAPenData::kStamp:
+        size += 12 + BmpSize(static_cast<const TStampData*>(item)->FPicture.get());
+        break;
+      case TVEXAPenData::kStamp2: {
+        const TBitmap* p = static_cast<const TStampData2*>(item)->FPicture.get();
+        size += 24 + (p ? std::size_t(p->Height()) * ((p->Width() + 7) / 8) : 0);
+        break;
+      }
+      case TVEXAPenData::kFill:
+        size += 8;
+        break;
+    }
+    if (item == doc.FCurrent) break;
+  }
+  if (doc.FBackground) size += 20 + BmpSize(doc.FBackground.get());
+  return size;
+}
+
 }  // namespace
 
 int KeptPointCount(int pointCount, int step) {
@@ -352,11 +406,12 @@ std::vector<std::uint8_t> BuildImage(TPenReplay2& doc, int step) {
   std::memcpy(doc.FMagic, "ZUm3", 4);
   doc.FVersion = TPenReplay2::kVersion3;
   std::vector<std::uint8_t> image;
+  image.reserve(ImageSizeBound(doc, step));
   ByteWriter w(image);
   WriteHeader(w, doc, step);
   if (doc.FCurrent) {
     for (const TVEXAPenData* item = doc.FFirst; item; item = item->FNext) {
-      WriteItem(w, item, step);
+      WriteItem(image, item, step);
       if (item == doc.FCurrent) break;
     }
   }
@@ -365,7 +420,7 @@ std::vector<std::uint8_t> BuildImage(TPenReplay2& doc, int step) {
     w.U32(kRecordBackground);
     w.I32(doc.FBackKind);
     w.I32(doc.FBackMode);
-    WriteBmp(w, doc.FBackground.get());
+    WriteBmp(image, doc.FBackground.get());
   }
   doc.FFileSize = int(image.size());
   w.PatchU32(8, std::uint32_t(image.size()));
