@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/shell/ShellFolders.h"
+
 #ifndef ZUMO_CODEC_KEY
 #error "ZUMO_CODEC_KEY (64 hex digits) comes from the build configuration"
 #endif
@@ -56,6 +58,10 @@ int LoadCodecLibrary() {
   std::memset(FCodecErrorText, 0, sizeof(FCodecErrorText));
   FreeCodecLibrary();
   FCodecModule = dlopen(kCodecLibraryName, RTLD_NOW | RTLD_LOCAL);
+  // The program folder is on the search path, also where the loader's own
+  // search misses it.
+  if (!FCodecModule && !shell::ProgramFolder().empty())
+    FCodecModule = dlopen((shell::ProgramFolder() + kCodecLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!FCodecModule) {
     SetErrorText("zUmoCodec.dll not found.");
     return 0;
