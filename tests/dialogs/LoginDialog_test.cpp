@@ -273,8 +273,9 @@ TEST_F(LoginDialogTest, CancelAndTheCloseBoxWriteNothing) {
       {"Cancel", [](TLoginDlg& d) { QTest::mouseClick(d.CancelBtn, Qt::LeftButton); }},
       {"close box", [](TLoginDlg& d) { d.close(); }},
   };
-  for (const auto& [name, end] : ways) {
-    SCOPED_TRACE(name);
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.first);
+    const auto& end = way.second;
     TLoginDlg d;
     const int result = RunModal(d, [&] {
       ASSERT_TRUE(QTest::qWaitForWindowActive(&d));

@@ -11,9 +11,7 @@
 #include "platform/ui/Form.h"
 
 inline int RunModal(ui::TForm& form, const std::function<void()>& script, int timeoutMs = 10000) {
-  QTimer::singleShot(0, &form, [&form, script] {
-    script();
-  });
+  QTimer::singleShot(0, &form, [script] { script(); });
   QTimer guard;
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, &form, [&form] {
