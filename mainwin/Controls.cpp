@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/tablet/TabletEvent.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -94,6 +95,10 @@ bool TWinControl::event(QEvent* e) {
     message.Msg = m->Msg;
     message.WParam = m->WParam;
     message.LParam = m->LParam;
+  } else if (const auto* t = dynamic_cast<const TabletMessageEvent*>(e)) {
+    message.Msg = t->Message;
+    message.WParam = t->Serial;
+    message.LParam = reinterpret_cast<std::intptr_t>(t->Context);
   }
   message.Result = 1;
   const TWndMethod proc = WindowProc;  // a handler may replace it
@@ -103,7 +108,9 @@ bool TWinControl::event(QEvent* e) {
 
 void TWinControl::DefaultHandler(ui::TMessage& message) {
   if (!message.Event) return;
-  if (message.Event->type() == ui::TMessageEvent::kType) return;  // nobody took it
+  // A posted message nobody took ends here.
+  if (message.Event->type() == ui::TMessageEvent::kType) return;
+  if (dynamic_cast<const TabletMessageEvent*>(message.Event)) return;
   if (Mouse.Deliver(this, message.Event, this)) return;
   FInDefault = true;
   message.Result = QWidget::event(message.Event) ? 1 : 0;

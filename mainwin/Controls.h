@@ -54,7 +54,6 @@ class TWinControl : public QWidget {
   TColor Color = 0xABABAB;  // clAppWorkSpace
   TNotifyEvent OnResize;
   TMouseEvents Mouse;
-  int Tag = 0;
 
  protected:
   bool event(QEvent* e) override;
@@ -78,7 +77,6 @@ class TImageControl : public QWidget, public TImage {
   TImageControl(QWidget* parent, int left, int top, int width, int height);
   bool Stretch = false;
   bool Transparent = false;
-  int Tag = 0;
   TMouseEvents Mouse;
 
   // Paints the changed part now; returns the rectangle painted (empty when

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dialogs/PasswordMask.h"
 #include "engine/PenReplay.h"
 #include "mainwin/Controls.h"
+#include "mainwin/PenMath.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/tablet/Tablet.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 
@@ -19,16 +22,17 @@ class QCursor;
 class TFuzzyLine;
 class TBGDialog;
 class TStringList;
-// The tablet library's context record and handle; the tablet binding defines
-// them.
-struct LOGCONTEXTA;
-struct HCTX__;
-using HCTX = HCTX__*;
 
 // Screen cursor numbers of the three cursors.
 inline constexpr int kNoCursor = 100;
 inline constexpr int kDotCursor = 101;
 inline constexpr int kPenCursor = 102;
+
+// Thrown where the program must end at once (a library that cannot be
+// bound), after its message was shown; WinMain returns Code.
+struct EProgramEnd {
+  int Code = 0;
+};
 
 class TZumo3Win : public ui::TForm {
  public:
@@ -151,20 +155,41 @@ class TZumo3Win : public ui::TForm {
   void FormActivate() override;
   void FormDeactivate() override;
   void FormResize() override;
+  // The create event (command line) and the close query (close-time output)
+  // come later; until then they are the form's plain defaults.
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   friend struct TZumo3WinAccess;  // window tests
 
+  // construction (MainB.cpp, FormLayout.cpp)
   void BuildComponents();
+  void BuildShadePanels();
+  void BuildZoomPanel();
+  void BuildGridPanel();
   void BuildActions();
-  void ReadSettings();
+  void AlignControls();
   void AskFirstAuthor();
+  void ReadSettings();
   void PlacePanels();
-  void InstallCursors();
-  void LoadMessages();
+  void PlacePopUps();
+  void CreateCanvases();
+  void TakeShadePictures();
+  void SavePanelProcedures();
   void CreateRenderers();
   void CreateLayers();
+  void HookTabletPanel(bool reversed);
   void SetGridInUse();
+  void SetUpGridChooser();
+  void FreeOwnedPictures();
+  // resources (Resources.cpp)
+  void AddHotKeyAtoms();
+  void ReleaseHotKeyAtoms();
+  void InstallCursors();
+  void CreateSkinBitmaps();
+  void LoadMessages();
+  // The 22 skin bitmap fields in the order of the skin picture table.
+  std::vector<std::unique_ptr<TBitmap>*> SkinBitmaps();
 
   // --- fields, in their declared order
   char FAuthor[256] = {};
@@ -200,7 +225,7 @@ class TZumo3Win : public ui::TForm {
   bool FCalibrating = false;
   TWndMethod FOldTabletWndProc;
   HCTX FTabletContext = nullptr;
-  std::unique_ptr<LOGCONTEXTA> FTabletLogContext;
+  LOGCONTEXTA FTabletLogContext{};
   std::int32_t FTabletExtX = 0, FTabletExtY = 0;
   std::int32_t FAreaLeft = 0, FAreaTop = 0, FAreaRight = 0, FAreaBottom = 0;
   std::int32_t FPrsMin = 0, FPrsMax = 0, FPrsGamma = 0;
@@ -250,6 +275,16 @@ class TZumo3Win : public ui::TForm {
   TWndMethod FOldControlPanelWndProc, FOldPlayPanelWndProc, FOldZoomPanelWndProc,
       FOldGridPanelWndProc;
   std::int32_t FTabletOffsetX = 0, FTabletOffsetY = 0;
+
+  // --- tablet input (TabletInput.cpp): the pen state each packet procedure
+  // keeps between packets, and the steps both procedures share
+  TPenTrack FPenTrack, FPenTrackReversed;
+  void TabletPacket(ui::TMessage& message, TPenTrack& track, bool reversed);
+  void PenDown(TPenTrack& track, std::int32_t x, std::int32_t y, float pressure);
+  void PenMove(TPenTrack& track, const TPenSample& sample);
+  void PenLift(TPenTrack& track, const TPenSample& sample, bool reversed);
+  void FillAt(float vx, float vy);
+  TPenSample SampleAt(std::int32_t x, std::int32_t y, float pressure) const;
 };
 
 // The program's main window while it exists.

@@ -1,0 +1,314 @@
+// The main window's life: construction in its fixed order, activation and
+// deactivation, the repaint timer, the cursor style, resizing and the order
+// of destruction.
+#include "mainwin/MainB.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScreen>
+#include <cmath>
+
+#include "dialogs/BGDlg.h"
+#include "dialogs/LoginDialog.h"
+#include "engine/CodecLibrary.h"
+#include "engine/FuzzyLine.h"
+#include "engine/SettingsStore.h"
+#include "mainwin/MessageList.h"
+#include "mainwin/SkinLayout.h"
+#include "mainwin/WintabLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Cursors.h"
+
+TZumo3Win* Zumo3Win = nullptr;
+
+namespace {
+
+// Truncation toward zero of value / 1024, as the stored offsets are kept.
+std::int32_t OffsetFromSetting(int value) { return std::int32_t(std::trunc(double(value) * (1.0 / 1024))); }
+
+// A library the program cannot run without: its loader's text, then the end.
+void EndWithMessage(const char* text) {
+  ui::ShowMessage(text ? text : "");
+  throw EProgramEnd{0};
+}
+
+}  // namespace
+
+TZumo3Win::TZumo3Win(QWidget* owner) : ui::TForm(owner) {
+  Zumo3Win = this;
+  BuildComponents();  // 1
+  if (LoadCodecLibrary() == 0) EndWithMessage(GetCodecErrorText());  // 2
+  const QScreen* screen = QGuiApplication::primaryScreen();  // 3
+  FScreenWidth = screen ? screen->geometry().width() : 1024;
+  FScreenHeight = screen ? screen->geometry().height() : 768;
+  FScreenWidthFixed = FScreenWidth << 10;
+  FScreenHeightFixed = FScreenHeight << 10;
+  FOriginX = FOriginY = 0.0f;  // 4
+  FZoom = 1.0f;
+  FZoomRect[0] = 0, FZoomRect[1] = 0, FZoomRect[2] = 256, FZoomRect[3] = 180;
+  FBackKind = 0;
+  FZoomIndex = 0;
+  FTool = 0;
+  AddHotKeyAtoms();  // 5
+  ControlPanel->resize(ControlPanel->width(), 130);  // 6
+  FBGDialog = std::make_unique<TBGDialog>(this);  // 7
+  FMessages = std::make_unique<TStringList>();
+  for (int i = 0; i < 1024; ++i) FPressureCurve[i] = float(i);  // 8
+  FExeDir = QCoreApplication::applicationDirPath().toStdString() + "/";  // 9
+  const bool reversed = RegReadInt("Tablet_Reverse", 0) != 0;  // 10
+  std::fill(std::begin(FAuthor), std::end(FAuthor), 0);  // 11
+  std::fill(std::begin(FPassword), std::end(FPassword), 0);
+  BuildPasswordMask(FPasswordMask);
+  BoundedCopy(FAuthor, RegReadString("Author", ""));  // 12
+  RegReadPassword(FPassword, FPasswordMask);
+  if (FAuthor[0] == 0) AskFirstAuthor();  // 13
+  ReadSettings();  // 14
+  BuildPressureCurve();  // 15
+  PlacePanels();  // 16
+  // 17: the brush-size chooser picture belongs to the skinned panels, which
+  // come later; ImagePW keeps its plain white picture.
+  FInkFamily = 0;  // 18
+  FInkShade = 0;
+  InstallCursors();  // 19
+  PlacePopUps();  // 20
+  CreateCanvases();  // 21
+  CreateSkinBitmaps();  // 22
+  LoadMessages();  // 23
+  LoadSkinPictures("GridPanel.bmp");  // 24
+  TakeShadePictures();  // 25
+  SavePanelProcedures();  // 26
+  TabletPanel->resize(TabletPanel->width(), 718);  // 27 (Qt paints double-buffered)
+  DrawCalibrationTarget();  // 28
+  ImgGrid->Canvas().Pen.Color = clBlack;  // 29
+  ImgGridSelect->Canvas().Brush.Style = TBrushStyle::bsClear;
+  ImgGridSelect->Canvas().Pen.Color = clBlack;
+  FCalibrating = false;  // 30
+  FMaxRadius = 10.0f;
+  FInkColor = 0;
+  FStrokeUnfinished = false;
+  FRepaintNeeded = false;
+  CreateRenderers();  // 31
+  CreateLayers();  // 32
+  FDocument = std::make_unique<TPenReplay2>(ImgA->Width(), ImgA->Height());  // 33
+  FSampleRenderer = std::make_unique<TFuzzyLine>(FSampleLayer.get());  // 34
+  FSampleOverviewRenderer = std::make_unique<TFuzzyLine>(FOverviewSampleLayer.get());
+  FSampleDocument = std::make_unique<TPenReplay2>(ImgA->Width(), ImgA->Height());  // 35
+  if (LoadWintabLibrary() == 0) EndWithMessage(GetWintabErrorText());  // 36
+  HookTabletPanel(reversed);  // 37
+  ui::SetApplicationMessageHook([this](ui::TMessage& m, bool& handled) { AppMessage(m, handled); });  // 38
+  PrepareTabletContext();  // 39
+  FWritingEnabled = true;  // 40
+  FReplaying = false;
+  FPlacingStamp = false;
+  FSampleShown = false;
+  FGridShown = false;
+  FZoomPanelOpen = true;
+  FBackTempFile = false;
+  FZoomDragging = false;
+  FZoomShapeMoving = false;
+  SetGridInUse();  // 41
+  SetUpGridChooser();  // 42
+  FOutWidth = 1024;  // 43
+  FOutHeight = 718;
+  ControlPanel->hide();  // 44
+  RenderGridOverlay();  // 45
+  OpenTabletContext();  // 46
+}
+
+TZumo3Win::~TZumo3Win() {
+  // The hook and the hot keys point at this window; they go with it.
+  ui::SetApplicationMessageHook(nullptr);
+  UnregisterHotKeys();
+  FreeWintabLibrary();  // 1: the context is not closed before
+  FPaperRenderer.reset();  // 2
+  FOverviewRenderer.reset();
+  FDocument.reset();
+  FSampleRenderer.reset();
+  FSampleOverviewRenderer.reset();
+  FSampleDocument.reset();
+  FMessages.reset();  // 3
+  FBGDialog.reset();
+  ReleaseHotKeyAtoms();  // 4
+  FreeOwnedPictures();
+  FreeCodecLibrary();  // 5, last
+  if (Zumo3Win == this) Zumo3Win = nullptr;
+}
+
+void TZumo3Win::AskFirstAuthor() {
+  auto dialog = std::make_unique<TLoginDlg>(this);
+  dialog->FMode = 0;
+  dialog->ShowModal();
+  if (dialog->FConfirmed != 0) {
+    BoundedCopy(FAuthor, dialog->FAuthor);
+    BoundedCopy(FPassword, dialog->FPassword);
+  }
+}
+
+void TZumo3Win::ReadSettings() {
+  const std::string dir = FExeDir;
+  FCursorStyle = RegReadInt("Cursor_Style", 1);
+  FPrintScale = float(RegReadInt("Print_Scale", 100) * 0.01);
+  RegReadInt("Bitmap_Scale", 100);  // read without effect
+  FSkinPath = RegReadString("Skin_Path", dir + "Skin/");
+  FSavePath = RegReadString("Save_Path", dir + "Save/");
+  FStampPath = RegReadString("Stamp_Path", dir + "Stamp/");
+  FReplayRate = RegReadInt("Replay_Rate", 3);
+  FTabletOffsetX = OffsetFromSetting(RegReadInt("Tablet_OffsetX", 0));
+  FTabletOffsetY = OffsetFromSetting(RegReadInt("Tablet_OffsetY", 0));
+  FExRatio = float(1 + RegReadInt("Pen_ExRatio", 0) * 0.0002);
+  FExRatioHalf = (FExRatio - 1) * 0.5f + 1;
+  RegReadInt("Pen_ExMax", 0);  // read without effect
+  FPenContour = RegReadInt("Pen_Contour", 1) != 0;
+  FPrsMin = RegReadInt("Tablet_PrsMin", 0);
+  FPrsMax = RegReadInt("Tablet_PrsMax", 1023);
+  FPrsGamma = RegReadInt("Tablet_PrsGamma", 0);
+}
+
+void TZumo3Win::PlacePanels() {
+  const int t = FScreenHeight - ControlPanel->height() + 28;
+  for (TPanel* p : {PanelBlack, PanelRed, PanelYellow}) p->move(p->x(), t);
+  PenWPanel->move(PenWPanel->x(), t - PenWPanel->height());
+}
+
+void TZumo3Win::PlacePopUps() {
+  ControlPanel->hide();
+  ControlPanel->setGeometry(0, 638, 1024, ControlPanel->height());
+  ZoomPanel->hide();
+  ZoomPanel->setGeometry(1022 - ZoomPanel->width(), 638 - 228, ZoomPanel->width(), 228);
+  GridPanel->hide();
+  GridPanel->move(1022 - GridPanel->width(), 638 - GridPanel->height());
+}
+
+void TZumo3Win::CreateCanvases() {
+  FControlPanelCanvas = std::make_unique<TControlCanvas>(ControlPanel);
+  FPlayPanelCanvas = std::make_unique<TControlCanvas>(PlayPanel);
+  FZoomPanelCanvas = std::make_unique<TControlCanvas>(ZoomPanel);
+  FGridPanelCanvas = std::make_unique<TControlCanvas>(GridPanel);
+  FGridPanelCanvas->Brush.Style = TBrushStyle::bsClear;
+  FGridPanelCanvas->BoldFont = true;
+}
+
+void TZumo3Win::TakeShadePictures() {
+  for (int s = 0; s < 6; ++s) FShadePictures[0][s] = ImageB[s]->Picture();
+  for (int s = 0; s < 5; ++s) FShadePictures[1][s] = ImageR[s]->Picture();
+  for (int s = 0; s < 5; ++s) FShadePictures[2][s] = ImageY[s]->Picture();
+}
+
+void TZumo3Win::SavePanelProcedures() {
+  // The skin painting hooks come with the skinned panels; until then the
+  // panels keep their own procedures, which are saved here all the same.
+  FOldControlPanelWndProc = ControlPanel->DefaultWndProc();
+  FOldPlayPanelWndProc = PlayPanel->DefaultWndProc();
+  FOldZoomPanelWndProc = ZoomPanel->DefaultWndProc();
+  FOldGridPanelWndProc = GridPanel->DefaultWndProc();
+}
+
+void TZumo3Win::CreateRenderers() {
+  FPaperRenderer = std::make_unique<TFuzzyLine>(static_cast<TImage*>(ImgA));
+  FPaperRenderer->LoadFromTarget();
+  FOverviewRenderer = std::make_unique<TFuzzyLine>(static_cast<TImage*>(ImgZoom));
+  FOverviewRenderer->LoadFromTarget();
+}
+
+void TZumo3Win::CreateLayers() {
+  const TBitmap& view = *ImgA->Picture();
+  const TBitmap& overview = *ImgZoom->Picture();
+  FBackLayer = std::make_unique<TBitmap>(view);
+  FBackImage.reset();
+  FGridLayer = std::make_unique<TBitmap>(view);
+  FSampleLayer = std::make_unique<TBitmap>(view);
+  FOverviewBackLayer = std::make_unique<TBitmap>(overview);
+  FOverviewGridLayer = std::make_unique<TBitmap>(overview);
+  FOverviewSampleLayer = std::make_unique<TBitmap>(overview);
+}
+
+void TZumo3Win::HookTabletPanel(bool reversed) {
+  FOldTabletWndProc = TabletPanel->WindowProc ? TabletPanel->WindowProc : TabletPanel->DefaultWndProc();
+  if (reversed)
+    TabletPanel->WindowProc = [this](ui::TMessage& m) { TabletPanelWndProcReversed(m); };
+  else
+    TabletPanel->WindowProc = [this](ui::TMessage& m) { TabletPanelWndProc(m); };
+}
+
+void TZumo3Win::SetGridInUse() {
+  FGridCellW = 250;
+  FGridCellH = FGridCellW;
+  FGridCols = 1000 / FGridCellW;
+  FGridRows = 700 / FGridCellH;
+  FGridLeft = (1022 - FGridCols * FGridCellW) >> 1;
+  FGridTop = (718 - FGridRows * FGridCellH) >> 1;
+  FSplitCols = true;
+  FSplitRows = true;
+}
+
+void TZumo3Win::SetUpGridChooser() {
+  ImgGridSelect->Canvas().Draw(102, 0, *FBmpGridTrackA);
+  ImgGridSelect->Canvas().Draw(102, 0, *FBmpGridTrackB);
+  FPreset = 2;
+  for (int i = 0; i < 20; ++i) {
+    const TGridPreset p = GridPreset(i);
+    FPresetCellW[i] = p.Cell;
+    FPresetCellH[i] = p.Cell;
+    FPresetCols[i] = p.Cols;
+    FPresetRows[i] = p.Rows;
+    FPresetLeft[i] = p.Left;
+    FPresetTop[i] = p.Top;
+  }
+  FPresetScrolling = false;
+}
+
+void TZumo3Win::FreeOwnedPictures() {
+  for (auto* layer : {&FBackLayer, &FBackImage, &FGridLayer, &FSampleLayer, &FOverviewBackLayer,
+                      &FOverviewGridLayer, &FOverviewSampleLayer})
+    layer->reset();
+  for (auto* bitmap : SkinBitmaps()) bitmap->reset();
+  FControlPanelCanvas.reset();
+  FPlayPanelCanvas.reset();
+  FZoomPanelCanvas.reset();
+  FGridPanelCanvas.reset();
+}
+
+void TZumo3Win::FormActivate() {
+  FReplaying = false;  // a running replay ends
+  Timer2->stop();
+  FPlacingStamp = false;
+  ControlPanel->hide();
+  ZoomPanel->hide();
+  GridPanel->hide();
+  FWritingEnabled = true;
+  Timer1->start();
+  RegisterHotKeys();
+}
+
+void TZumo3Win::FormDeactivate() {
+  FWritingEnabled = false;
+  Timer1->stop();
+  UnregisterHotKeys();
+}
+
+void TZumo3Win::Timer1Timer(TObject*) {
+  if (!FRepaintNeeded) return;
+  FRepaintNeeded = false;
+  ImgA->Repaint();
+  ImgZoom->Repaint();
+}
+
+void TZumo3Win::SetCursorStyleExecute(TObject* Sender) {
+  TabletPanel->setCursor(ui::ScreenCursor(kNoCursor + ui::Tag(Sender)));
+}
+
+void TZumo3Win::FormResize() {
+  PanelProgress->move((width() - PanelProgress->width()) / 2, (height() - PanelProgress->height()) / 2);
+}
+
+void TZumo3Win::resizeEvent(QResizeEvent* e) {
+  AlignControls();
+  ui::TForm::resizeEvent(e);
+}
+
+// The skinned panels, the grid chooser and the file commands come later; the
+// commands that other areas already call do nothing until then.
+void TZumo3Win::PaintPlayBar() {}
+void TZumo3Win::DataOpenExecute(TObject*) {}

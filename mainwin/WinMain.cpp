@@ -1,0 +1,97 @@
+// Program entry of Zumo3B: the application, its forms in their order and the
+// message loop.
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "dialogs/LoginDialog.h"
+#include "mainwin/MainB.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+
+TLoginDlg* LoginDlg = nullptr;
+
+namespace {
+
+// A stop request from the system (SIGTERM) reaches the loop through a pipe,
+// so the window closes on the GUI thread as a close from the desktop does.
+int gStopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] auto n = write(gStopPipe[1], &c, 1);
+}
+
+void CloseOnStopSignals(QObject* context) {
+  if (pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(gStopPipe[0], QSocketNotifier::Read, context);
+  QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
+    char buf[16];
+    while (read(gStopPipe[0], buf, sizeof buf) > 0) {
+    }
+    if (Zumo3Win) Zumo3Win->Close();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+// With ZUMO_MESSAGES_TO_STDERR set (tests), message boxes print their text
+// to stderr and answer OK; file dialogs are cancelled.
+class TStderrDialogs : public ui::TDialogBackend {
+ public:
+  int MessageBox(QWidget*, const std::string& text, const std::string&, unsigned flags) override {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    return (flags & 0x0F) == ui::MB_YESNO || (flags & 0x0F) == ui::MB_YESNOCANCEL ? ui::mrYes : ui::mrOk;
+  }
+  bool OpenFile(QWidget*, ui::TFileRequest&) override { return false; }
+  bool SaveFile(QWidget*, ui::TFileRequest&) override { return false; }
+  bool PickFolder(QWidget*, const std::string&, const std::string&, std::string& chosen) override {
+    chosen.clear();
+    return false;
+  }
+  bool PrintSetup(QWidget*, QPrinter&) override { return false; }
+};
+
+int Run(ui::TApplication& app) {
+  auto main = ui::CreateForm<TZumo3Win>();
+  // The stamp chooser, options form and save options dialog are created here
+  // once they exist; the author dialog made at start is never shown.
+  auto login = ui::CreateForm<TLoginDlg>();
+  LoginDlg = login.get();
+  CloseOnStopSignals(main.get());
+  // The end of the desktop session closes the window the same way.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, main.get(), [] {
+    if (Zumo3Win) Zumo3Win->Close();
+  });
+  main->Show();
+  QObject::connect(main.get(), &QObject::destroyed, &app, &QCoreApplication::quit);
+  app.setQuitOnLastWindowClosed(true);
+  app.exec();
+  LoginDlg = nullptr;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ui::TApplication app(argc, argv);
+  if (std::getenv("ZUMO_MESSAGES_TO_STDERR"))
+    ui::SetDialogBackend(std::make_unique<TStderrDialogs>());
+  try {
+    return Run(app);
+  } catch (const EProgramEnd& end) {
+    return end.Code;
+  } catch (const std::exception& error) {
+    ui::HandleException(error);
+  } catch (...) {
+    ui::HandleUnknownException();
+  }
+  return 0;
+}
