@@ -86,6 +86,11 @@ TPointF TabletToArea(std::int32_t x, std::int32_t y, const TTabletArea& area,
           float(MulDiv(area.Top - y, screenHFixed, extY)) * kFixed};
 }
 
+int TruncToInt(float v) {
+  if (std::isnan(v)) return 0;
+  return int(std::clamp(double(v), -2147483648.0, 2147483647.0));
+}
+
 TPenPoint ViewToPaper(float vx, float vy, float r, float zoom, float originX, float originY) {
   if (zoom == 1.0f) return {vx, vy, r};
   return {vx / zoom + originX, vy / zoom + originY, r / zoom};

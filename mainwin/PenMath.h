@@ -32,6 +32,18 @@ struct TPenGain {
 // Returns the new gain; ratio and half are FExRatio and FExRatioHalf.
 float StepPenGain(TPenGain& state, float dp, float step2, float ratio, float half);
 
+// A pen sample as the packet procedures keep it: writing-area position and
+// pressure 0.0 .. 1.0.
+struct TPenSample {
+  float sx = 0.0f, sy = 0.0f, p = 0.0f;
+};
+// What a packet procedure keeps between packets; the pen is up at start.
+struct TPenTrack {
+  int Down = 0;
+  TPenSample Prev, Second;
+  TPenGain Gain;
+};
+
 // How far past the last sample a lifted stroke runs out, in steps: where the
 // falling pressure would reach 0, at most 2; 1 when it was not falling.
 float TailFactor(float secondPrevP, float prevP);
@@ -62,6 +74,9 @@ TPointF TabletToArea(std::int32_t x, std::int32_t y, const TTabletArea& area,
 struct TPenPoint {
   float x = 0.0f, y = 0.0f, r = 0.0f;
 };
+// Truncation toward zero, held to the int range.
+int TruncToInt(float v);
+
 // View pixels -> paper pixels: unchanged at zoom 1, else v / zoom + origin.
 TPenPoint ViewToPaper(float vx, float vy, float r, float zoom, float originX, float originY);
 // Paper pixels -> overview pixels (a quarter).

@@ -2,15 +2,6 @@
 // is removed here when its real definition lands.
 #include "mainwin/MainB.h"
 
-// --- tablet input
-void TZumo3Win::BuildPressureCurve() {}
-void TZumo3Win::UpdateWritingArea() {}
-void TZumo3Win::TabletPanelResize(TObject*) {}
-void TZumo3Win::PrepareTabletContext() {}
-void TZumo3Win::OpenTabletContext() {}
-void TZumo3Win::TabletPanelWndProc(ui::TMessage& message) { FOldTabletWndProc(message); }
-void TZumo3Win::TabletPanelWndProcReversed(ui::TMessage& message) { FOldTabletWndProc(message); }
-
 // --- paper view
 void TZumo3Win::RenderBackground() {}
 void TZumo3Win::RenderSample() {}

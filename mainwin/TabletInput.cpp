@@ -1,0 +1,221 @@
+// Tablet input: the pressure curve, the tablet context and writing area, and
+// the packet procedures that turn pen packets into ink on the paper view and
+// the overview and into recorded strokes and fills.
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
+#include "engine/FuzzyLine.h"
+#include "mainwin/MainB.h"
+#include "mainwin/WintabLibrary.h"
+#include "platform/tablet/TabletEvent.h"
+
+namespace {
+
+// Packet data of the context: cursor, buttons, x, y and normal pressure.
+constexpr WTPKT kPacketData = PK_CURSOR | PK_BUTTONS | PK_X | PK_Y | PK_NORMAL_PRESSURE;
+static_assert(kPacketData == 0x05E0);
+static_assert((CXO_SYSTEM | CXO_MESSAGES) == 0x0005);
+
+// The tablet library posts its packet messages as events of their own; the
+// procedure reads them as the message numbers they are.
+void TakeTabletMessage(ui::TMessage& message) {
+  if (message.Msg != 0 || !message.Event || message.Event->type() != QEvent::Type(WT_PACKET)) return;
+  const auto* e = static_cast<const TabletMessageEvent*>(message.Event);
+  message.Msg = e->Message;
+  message.WParam = e->Serial;
+  message.LParam = reinterpret_cast<std::intptr_t>(e->Context);
+}
+
+bool Touching(float pressure) { return std::trunc(pressure) != 0.0f; }
+
+}  // namespace
+
+void TZumo3Win::BuildPressureCurve() { FillPressureCurve(FPressureCurve, FPrsMin, FPrsMax, FPrsGamma); }
+
+void TZumo3Win::UpdateWritingArea() {
+  // TabletPanel's window rectangle in screen pixels, right and bottom
+  // outside it.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+  const QPoint topLeft = TabletPanel->mapToGlobal(QPoint(0, 0)) - origin;
+  const TTabletArea a = WritingArea(topLeft.x(), topLeft.y(), topLeft.x() + TabletPanel->width(),
+                                    topLeft.y() + TabletPanel->height(), FTabletExtX, FTabletExtY,
+                                    FScreenWidth, FScreenHeight);
+  FAreaLeft = a.Left;
+  FAreaTop = a.Top;
+  FAreaRight = a.Right;
+  FAreaBottom = a.Bottom;
+}
+
+void TZumo3Win::TabletPanelResize(TObject*) { UpdateWritingArea(); }
+
+void TZumo3Win::PrepareTabletContext() {
+  FTabletLogContext = LOGCONTEXTA{};
+  if (WTInfoA) WTInfoA(WTI_DEFCONTEXT, 0, &FTabletLogContext);  // 1
+  // 2: the pen keeps driving the pointer, so it also works the panels, and
+  // packets arrive as messages.
+  FTabletLogContext.lcOptions |= CXO_SYSTEM + CXO_MESSAGES;
+  FTabletLogContext.lcPktData = FTabletLogContext.lcMoveMask = kPacketData;  // 3
+  FTabletLogContext.lcPktMode = PK_BUTTONS;  // buttons relative
+  FTabletLogContext.lcBtnUpMask = FTabletLogContext.lcBtnDnMask;
+  FTabletLogContext.lcOutOrgX = FTabletLogContext.lcOutOrgY = 0;  // 4: full resolution, Y up
+  FTabletLogContext.lcOutExtX = FTabletLogContext.lcInExtX;
+  FTabletLogContext.lcOutExtY = FTabletLogContext.lcInExtY;
+  FTabletExtX = FTabletLogContext.lcOutExtX;
+  FTabletExtY = FTabletLogContext.lcOutExtY;
+  UpdateWritingArea();  // 5
+}
+
+void TZumo3Win::OpenTabletContext() {
+  // A context that cannot be opened leaves the program without pen input.
+  FTabletContext = WTOpenA ? WTOpenA(static_cast<QWidget*>(TabletPanel), &FTabletLogContext, 1) : nullptr;
+}
+
+void TZumo3Win::TabletPanelWndProc(ui::TMessage& message) { TabletPacket(message, FPenTrack, false); }
+
+void TZumo3Win::TabletPanelWndProcReversed(ui::TMessage& message) {
+  TabletPacket(message, FPenTrackReversed, true);
+}
+
+TPenSample TZumo3Win::SampleAt(std::int32_t x, std::int32_t y, float pressure) const {
+  const TTabletArea area{FAreaLeft, FAreaTop, FAreaRight, FAreaBottom};
+  const TPointF s = TabletToArea(x, y, area, FScreenWidthFixed, FScreenHeightFixed, FTabletExtX, FTabletExtY);
+  return {s.x, s.y, pressure / 1023.0f};
+}
+
+void TZumo3Win::TabletPacket(ui::TMessage& message, TPenTrack& track, bool reversed) {
+  TakeTabletMessage(message);
+  if (message.Msg != WT_PACKET) {
+    FOldTabletWndProc(message);
+    return;
+  }
+  message.Result = 1;  // not passed on
+  PACKET packet{};
+  if (!WTPacket || !WTPacket(reinterpret_cast<HCTX>(message.LParam), UINT(message.WParam), &packet)) return;
+  if (!FWritingEnabled) return;
+  const float pressure = CurvePressure(FPressureCurve, packet.pkNormalPressure);
+  std::int32_t rawX = packet.pkX, rawY = packet.pkY;
+  if (reversed) {
+    // A tablet turned by 180 degrees.
+    rawX = FTabletExtX - rawX;
+    rawY = FTabletExtY - rawY;
+  }
+  if (FCalibrating) {
+    // The fields hold the last raw position until calibration ends.
+    FTabletOffsetX = rawX;
+    FTabletOffsetY = rawY;
+    return;
+  }
+  if (FReplaying) return;
+  const std::int32_t x = rawX + FTabletOffsetX, y = rawY + FTabletOffsetY;
+  if (!track.Down) {
+    PenDown(track, x, y, pressure);
+    return;
+  }
+  const TPenSample sample = SampleAt(x, y, pressure);
+  if (Touching(pressure))
+    PenMove(track, sample);
+  else
+    PenLift(track, sample, reversed);
+}
+
+void TZumo3Win::PenDown(TPenTrack& track, std::int32_t x, std::int32_t y, float pressure) {
+  if (!InArea({FAreaLeft, FAreaTop, FAreaRight, FAreaBottom}, x, y) || !Touching(pressure)) return;
+  if (FViewOnly) {
+    // Writing into a viewed document starts over from play position 0 only.
+    if (PlayerBar->Position() != 0) return;
+    FViewOnly = 0;
+  }
+  track.Down = 1;
+  track.Gain = TPenGain{};
+  const TPenSample s = SampleAt(x, y, pressure);
+  const float vx = s.sx - float(ImgA->x()), vy = s.sy - float(ImgA->y());
+  const float r = s.p * FMaxRadius;
+  FPaperRenderer->SetColor(FInkColor);
+  FOverviewRenderer->SetColor(FInkColor);
+  FDocument->SetPenColor(FInkColor);
+  if (FTool == 0) {
+    // The targets are brought up to date by the first move or the lift.
+    if (FPenContour)
+      FPaperRenderer->StartAtWithContour(vx, vy, r);
+    else
+      FPaperRenderer->StartAt(vx, vy, r);
+    const TPenPoint paper = ViewToPaper(vx, vy, r, FZoom, FOriginX, FOriginY);
+    FDocument->AddPoint(paper.x, paper.y, paper.r);
+    const TPenPoint overview = PaperToOverview(paper);
+    FOverviewRenderer->StartAt(overview.x, overview.y, overview.r);
+  }
+  track.Prev = track.Second = s;
+}
+
+void TZumo3Win::PenMove(TPenTrack& track, const TPenSample& s) {
+  const TPenSample& prev = track.Prev;
+  // Falling pressure with hardly any movement is the pen leaving the paper.
+  if (s.p < prev.p && std::fabs(s.sx - prev.sx) + std::fabs(s.sy - prev.sy) < 0.5f) return;
+  float r = s.p * FMaxRadius;
+  if (FExRatio != 0.0f) {
+    const float dx = prev.sx - s.sx, dy = prev.sy - s.sy;
+    r *= StepPenGain(track.Gain, s.p - prev.p, dx * dx + dy * dy, FExRatio, FExRatioHalf);
+  }
+  if (FTool == 0) {
+    const float vx = s.sx - float(ImgA->x()), vy = s.sy - float(ImgA->y());
+    if (FPenContour)
+      FPaperRenderer->LineToWithContour(vx, vy, r);
+    else
+      FPaperRenderer->LineTo(vx, vy, r);
+    const TPenPoint paper = ViewToPaper(vx, vy, r, FZoom, FOriginX, FOriginY);
+    FDocument->AddPoint(paper.x, paper.y, paper.r);
+    const TPenPoint overview = PaperToOverview(paper);
+    FOverviewRenderer->LineTo(overview.x, overview.y, overview.r);
+    FRepaintNeeded = true;
+  }
+  track.Second = track.Prev;
+  track.Prev = s;
+}
+
+void TZumo3Win::PenLift(TPenTrack& track, const TPenSample& s, bool reversed) {
+  const TPointF left{float(ImgA->x()), float(ImgA->y())};
+  TPointF tail{s.sx - left.x, s.sy - left.y};
+  if (!reversed) {
+    // The stroke runs out where the falling pressure would have reached 0.
+    const TPointF prev{track.Prev.sx - left.x, track.Prev.sy - left.y};
+    const TPointF second{track.Second.sx - left.x, track.Second.sy - left.y};
+    tail = TailPoint(second, track.Second.p, prev, track.Prev.p);
+  }
+  track.Down = 0;
+  if (FTool == 0) {
+    if (FPenContour)
+      FPaperRenderer->LineToWithContour(tail.x, tail.y, 0.0f);
+    else
+      FPaperRenderer->LineTo(tail.x, tail.y, 0.0f);
+    const TPenPoint paper = ViewToPaper(tail.x, tail.y, 0.0f, FZoom, FOriginX, FOriginY);
+    FDocument->AddPoint(paper.x, paper.y, 0.0f);  // radius 0 ends the stroke
+    const TPenPoint overview = PaperToOverview(paper);
+    FOverviewRenderer->LineTo(overview.x, overview.y, 0.0f);
+    FRepaintNeeded = true;
+  } else {
+    FillAt(tail.x, tail.y);
+  }
+  const int count = FDocument->GetCount();
+  PlayerBar->SetMax(count);
+  PlayerBar->SetPosition(count);
+  PlayerBar->SetSelEnd(count);
+  PaintPlayBar();
+  track.Second = track.Prev;
+  track.Prev = s;
+}
+
+void TZumo3Win::FillAt(float vx, float vy) {
+  const float px = vx / FZoom + FOriginX, py = vy / FZoom + FOriginY;
+  // The overview's work bitmap is four times the overview: paper pixels.
+  const auto fill = [](TFuzzyLine& renderer, int x, int y) {
+    TCanvas& canvas = renderer.FWork->Canvas();
+    canvas.FloodFill(x, y, canvas.Pixel(x, y), TFillStyle::fsSurface);
+    renderer.UpdateAll();
+  };
+  fill(*FOverviewRenderer, TruncToInt(px), TruncToInt(py));
+  fill(*FPaperRenderer, TruncToInt(vx * 4.0f), TruncToInt(vy * 4.0f));
+  FDocument->AddFillCmd(FInkColor, px, py);
+  FRepaintNeeded = true;
+}
