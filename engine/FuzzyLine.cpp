@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
 
@@ -25,6 +30,43 @@ int Trunc(double v) {
 
 int Work(double v) { return Trunc(v * kScale); }
 
+// sums[i] = a[i] + b[i] + c[i] + d[i] over n bytes: the vertical half of
+// the 4 x 4 average, sixteen columns at a time where SSE2 is there.
+void SumRows(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, const std::uint8_t* d,
+             std::uint16_t* sums, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  for (; i + 16 <= n; i += 16) {
+    const __m128i va = load(a + i), vb = load(b + i), vc = load(c + i), vd = load(d + i);
+    const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
+                                     _mm_add_epi16(_mm_unpacklo_epi8(vc, zero), _mm_unpacklo_epi8(vd, zero)));
+    const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero)),
+                                     _mm_add_epi16(_mm_unpackhi_epi8(vc, zero), _mm_unpackhi_epi8(vd, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 8), hi);
+  }
+#endif
+  for (; i < n; ++i) sums[i] = std::uint16_t(a[i] + b[i] + c[i] + d[i]);
+}
+
+// In place, lane i becomes s[i] + s[i+3] + s[i+6] + s[i+9]: at lane 12k + c
+// the sum of channel c over the four columns of block k. Lanes from n on
+// are scratch and must exist (the buffer holds 16 more).
+void SumColumns(std::uint16_t* s, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  auto load = [](const std::uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto store = [](std::uint16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  // Ascending and in place: each step reads lanes ahead of those it writes.
+  for (i = 0; i < n; i += 8) store(s + i, _mm_add_epi16(load(s + i), load(s + i + 3)));
+  for (i = 0; i < n; i += 8) store(s + i, _mm_add_epi16(load(s + i), load(s + i + 6)));
+#else
+  for (; i + 9 < n + 1; ++i) s[i] = std::uint16_t(s[i] + s[i + 3] + s[i + 6] + s[i + 9]);
+#endif
+}
+
 }  // namespace
 
 TFuzzyLine::TFuzzyLine(TBitmap* target) { Bind(target); }
@@ -44,7 +86,7 @@ void TFuzzyLine::Bind(TBitmap* target) {
   FWork = std::make_unique<TBitmap>();
   FWork->SetPixelFormat(TPixelFormat::pf24bit);
   FWork->SetSize(4 * FWidth, 4 * FHeight);
-  FSums.assign(std::size_t(FWidth) * 12, 0);
+  FSums.assign(std::size_t(FWidth) * 12 + 16, 0);
   FColor = 0;
   RestoreCanvas();
   FX = FY = FRadius = 0;
@@ -166,14 +208,14 @@ void TFuzzyLine::UpdateRect(int left, int top, int right, int bottom) {
     const std::uint8_t* r1 = FWork->ScanLine(4 * y + 1) + from;
     const std::uint8_t* r2 = FWork->ScanLine(4 * y + 2) + from;
     const std::uint8_t* r3 = FWork->ScanLine(4 * y + 3) + from;
-    for (std::size_t i = 0; i < count; ++i)
-      sums[i] = std::uint16_t(r0[i] + r1[i] + r2[i] + r3[i]);
+    SumRows(r0, r1, r2, r3, sums, count);
+    SumColumns(sums, count);
     std::uint8_t* out = FTarget->ScanLine(y) + 3 * left;
     const std::uint16_t* s = sums;
     for (int x = left; x < right; ++x, s += 12, out += 3) {
-      out[0] = std::uint8_t((s[0] + s[3] + s[6] + s[9]) >> 4);
-      out[1] = std::uint8_t((s[1] + s[4] + s[7] + s[10]) >> 4);
-      out[2] = std::uint8_t((s[2] + s[5] + s[8] + s[11]) >> 4);
+      out[0] = std::uint8_t(s[0] >> 4);
+      out[1] = std::uint8_t(s[1] >> 4);
+      out[2] = std::uint8_t(s[2] >> 4);
     }
   }
 }
@@ -189,15 +231,25 @@ void TFuzzyLine::LoadFromTarget() {
   const int width = std::min({FWidth, FTarget->Width(), FWork->Width() / 4});
   const int height = std::min({FHeight, FTarget->Height(), FWork->Height() / 4});
   const std::size_t rowBytes = std::size_t(width) * 12;
+  FRow.resize(rowBytes);
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = FTarget->ScanLine(y);
-    std::uint8_t* first = FWork->ScanLine(4 * y);
-    for (int x = 0; x < width; ++x, in += 3, first += 12) {
-      std::memcpy(first, in, 3);
-      std::memcpy(first + 3, in, 3);
-      std::memcpy(first + 6, first, 6);
+    std::uint8_t* out = FRow.data();
+    // Two pixels p and q give the 24 bytes (p p p p q q q q) as three
+    // little-endian 64-bit words.
+    int x = 0;
+    for (; x + 1 < width; x += 2, in += 6, out += 24) {
+      const std::uint64_t p = std::uint64_t(in[0]) | std::uint64_t(in[1]) << 8 | std::uint64_t(in[2]) << 16;
+      const std::uint64_t q = std::uint64_t(in[3]) | std::uint64_t(in[4]) << 8 | std::uint64_t(in[5]) << 16;
+      const std::uint64_t w0 = p | p << 24 | (p & 0xFFFF) << 48;
+      const std::uint64_t w1 = p >> 16 | p << 8 | q << 32 | (q & 0xFF) << 56;
+      const std::uint64_t w2 = q >> 8 | q << 16 | q << 40;
+      std::memcpy(out, &w0, 8);
+      std::memcpy(out + 8, &w1, 8);
+      std::memcpy(out + 16, &w2, 8);
     }
-    first = FWork->ScanLine(4 * y);
-    for (int k = 1; k < 4; ++k) std::memcpy(FWork->ScanLine(4 * y + k), first, rowBytes);
+    for (; x < width; ++x, in += 3, out += 12)
+      for (int k = 0; k < 4; ++k) std::memcpy(out + 3 * k, in, 3);
+    for (int k = 0; k < 4; ++k) std::memcpy(FWork->ScanLine(4 * y + k), FRow.data(), rowBytes);
   }
 }

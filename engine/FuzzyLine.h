@@ -54,4 +54,6 @@ class TFuzzyLine {
 
   // Channel sums of four work rows, reused by every update.
   std::vector<std::uint16_t> FSums;
+  // One work row built from a target row by LoadFromTarget.
+  std::vector<std::uint8_t> FRow;
 };

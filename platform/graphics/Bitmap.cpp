@@ -52,14 +52,6 @@ void TBitmap::SetSize(int width, int height) {
   FHeight = height;
 }
 
-std::uint8_t* TBitmap::ScanLine(int y) {
-  return FPixels.data() + std::size_t(FHeight - 1 - y) * std::size_t(Stride());
-}
-
-const std::uint8_t* TBitmap::ScanLine(int y) const {
-  return FPixels.data() + std::size_t(FHeight - 1 - y) * std::size_t(Stride());
-}
-
 TColor TBitmap::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return clWhite;
   const std::uint8_t* p = ScanLine(y) + 3 * x;

@@ -44,8 +44,10 @@ class TBitmap {
   static int StrideFor(int width) { return (width * 3 + 3) & ~3; }
   int Stride() const { return StrideFor(FWidth); }
   // Row y counted from the top; first byte of its first pixel.
-  std::uint8_t* ScanLine(int y);
-  const std::uint8_t* ScanLine(int y) const;
+  std::uint8_t* ScanLine(int y) { return FPixels.data() + std::size_t(FHeight - 1 - y) * std::size_t(Stride()); }
+  const std::uint8_t* ScanLine(int y) const {
+    return FPixels.data() + std::size_t(FHeight - 1 - y) * std::size_t(Stride());
+  }
   // The lowest-addressed row, i.e. the bottom row of the picture.
   std::uint8_t* Bits() { return FPixels.data(); }
   const std::uint8_t* Bits() const { return FPixels.data(); }

@@ -5,12 +5,16 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Products of far-off coordinates can pass 64 bits; they are formed wider.
 using Wide = __int128;
 
-std::int64_t FloorDiv(Wide a, Wide b) {  // b > 0
+inline std::int64_t FloorDiv(Wide a, Wide b) {  // b > 0
   constexpr Wide kMax = std::numeric_limits<std::int64_t>::max() / 2;
   if (a > -kMax && a < kMax && b < kMax) {  // the common case, without 128-bit division
     const auto n = std::int64_t(a), d = std::int64_t(b);
@@ -18,27 +22,29 @@ std::int64_t FloorDiv(Wide a, Wide b) {  // b > 0
   }
   return std::int64_t(a >= 0 ? a / b : -((-a + b - 1) / b));
 }
-std::int64_t CeilDiv(Wide a, Wide b) {  // b > 0
+inline std::int64_t CeilDiv(Wide a, Wide b) {  // b > 0
   return -FloorDiv(-a, b);
 }
 
-std::int64_t ISqrt(std::int64_t n) {
-  if (n <= 0) return 0;
-  auto s = std::int64_t(std::sqrt(double(n)));
-  while (s * s > n) --s;
-  while ((s + 1) * (s + 1) <= n) ++s;
-  return s;
-}
+inline std::int64_t FloorDiv2(std::int64_t a) { return a >= 0 ? a / 2 : -((1 - a) / 2); }
+inline std::int64_t CeilDiv2(std::int64_t a) { return -FloorDiv2(-a); }
 
 // Largest |X| with (X/a)^2 + (y/b)^2 <= 1, all in half pixels; -1 when the
 // row misses. Exact for the sizes that occur; a float fallback for absurd
 // boxes keeps it safe. Depends on |y| only, which makes every ellipse
 // symmetric about its centre.
-std::int64_t HalfSpan(std::int64_t a, std::int64_t b, std::int64_t y) {
+inline std::int64_t HalfSpan(std::int64_t a, std::int64_t b, std::int64_t y) {
   if (a <= 0 || b <= 0) return -1;
   if (y < 0) y = -y;
   if (y > b) return -1;
-  if (a <= 32767 && b <= 32767) return ISqrt(a * a * (b * b - y * y)) / b;
+  if (a <= 32767 && b <= 32767) {
+    // Largest m with (m b)^2 <= a^2 (b^2 - y^2), found from a float guess.
+    const std::int64_t n = a * a * (b * b - y * y);
+    auto m = std::int64_t(std::sqrt(double(n)) / double(b));
+    while (m > 0 && (m * b) * (m * b) > n) --m;
+    while (((m + 1) * b) * ((m + 1) * b) <= n) ++m;
+    return m;
+  }
   const double t = double(y) / double(b);
   return std::int64_t(std::floor(double(a) * std::sqrt(std::max(0.0, 1.0 - t * t))));
 }
@@ -51,12 +57,12 @@ struct EllipseShape {
   bool Row(int y, std::int64_t& x0, std::int64_t& x1) const {
     const std::int64_t m = HalfSpan(a, b, 2 * std::int64_t(y) + 1 - sy);
     if (m < 0) return false;
-    x0 = CeilDiv(sx - 1 - m, 2);
-    x1 = FloorDiv(sx - 1 + m, 2);
+    x0 = CeilDiv2(sx - 1 - m);
+    x1 = FloorDiv2(sx - 1 + m);
     return x0 <= x1;
   }
-  std::int64_t FirstRow() const { return CeilDiv(sy - 1 - b, 2); }
-  std::int64_t LastRow() const { return FloorDiv(sy - 1 + b, 2); }
+  std::int64_t FirstRow() const { return CeilDiv2(sy - 1 - b); }
+  std::int64_t LastRow() const { return FloorDiv2(sy - 1 + b); }
 };
 
 bool SameColour(const std::uint8_t* p, TColor c) {
@@ -85,9 +91,37 @@ void TCanvas::Span(int y, std::int64_t x0, std::int64_t x1, const TInk& ink) {
   std::uint8_t* p = FBitmap.ScanLine(y) + 3 * x0;
   std::size_t n = std::size_t(x1 - x0 + 1) * 3;
   if (ink.Mode == TPenMode::pmCopy) {
-    for (; n >= sizeof ink.Pattern; n -= sizeof ink.Pattern, p += sizeof ink.Pattern)
-      std::memcpy(p, ink.Pattern, sizeof ink.Pattern);
-    std::memcpy(p, ink.Pattern, n);
+    constexpr std::size_t kChunk = sizeof ink.Pattern;  // 16 whole pixels
+    // Short spans as two overlapping stores of whole pixels; the second
+    // starts on a pixel boundary, so rewriting bytes already written is
+    // harmless.
+    if (n < kChunk) {
+      if (n >= 24) {
+        std::memcpy(p, ink.Pattern, 24);
+        std::memcpy(p + n - 24, ink.Pattern, 24);
+      } else if (n >= 12) {
+        std::memcpy(p, ink.Pattern, 12);
+        std::memcpy(p + n - 12, ink.Pattern, 12);
+      } else {
+        for (std::size_t i = 0; i < n; i += 3) std::memcpy(p + i, ink.Pattern, 3);
+      }
+      return;
+    }
+    // Whole chunks, then one chunk ending at the span's end.
+    std::uint8_t* const last = p + n - kChunk;
+#if defined(__SSE2__)
+    const __m128i* src = reinterpret_cast<const __m128i*>(ink.Pattern);
+    const __m128i v0 = _mm_loadu_si128(src), v1 = _mm_loadu_si128(src + 1), v2 = _mm_loadu_si128(src + 2);
+    auto put = [&](std::uint8_t* at) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), v1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 32), v2);
+    };
+#else
+    auto put = [&](std::uint8_t* at) { std::memcpy(at, ink.Pattern, kChunk); };
+#endif
+    for (; p < last; p += kChunk) put(p);
+    put(last);
   } else {
     for (std::size_t i = 0; i < n; ++i) p[i] = std::uint8_t(~(p[i] ^ ink.Pattern[i % 3]));
   }
@@ -121,31 +155,46 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom) {
   }
 }
 
+void TCanvas::TStepper::Init(Wide start, std::int64_t step, std::int64_t denominator) {
+  den = denominator;
+  q = FloorDiv(start, den);
+  r = std::int64_t(start - Wide(q) * den);
+  stepQ = FloorDiv(step, den);
+  stepR = step - stepQ * den;
+}
+
 void TCanvas::FillPolygon(const TPoint* points, int count, const TInk& ink) {
   FEdges.clear();
   std::int64_t top = std::numeric_limits<std::int64_t>::max(), bottom = std::numeric_limits<std::int64_t>::min();
   for (int i = 0; i < count; ++i) {
-    const TPoint& p = points[i];
-    const TPoint& q = points[(i + 1) % count];
+    TPoint p = points[i], q = points[(i + 1) % count];
     if (p.y == q.y) continue;
-    if (p.y < q.y)
-      FEdges.push_back({p.x, p.y, q.x, q.y});
-    else
-      FEdges.push_back({q.x, q.y, p.x, p.y});
-    top = std::min<std::int64_t>(top, std::min(p.y, q.y));
-    bottom = std::max<std::int64_t>(bottom, std::max(p.y, q.y));
+    if (p.y > q.y) std::swap(p, q);
+    top = std::min<std::int64_t>(top, p.y);
+    bottom = std::max<std::int64_t>(bottom, q.y);
+    FEdges.push_back({p.x, p.y, q.y, {}});
+    // Crossing at row y: x0 + ceil((y - y0) dx / dy) = x0 - floor(-(y - y0) dx / dy).
+    const std::int64_t dx = std::int64_t(q.x) - p.x, dy = std::int64_t(q.y) - p.y;
+    FEdges.back().x.Init(0, -dx, dy);
   }
   if (FEdges.empty()) return;
   top = std::max<std::int64_t>(top, 0);
   bottom = std::min<std::int64_t>(bottom, FBitmap.Height());
+  for (TEdge& e : FEdges)
+    if (e.y0 < top) {
+      const std::int64_t dx = e.x.stepQ * e.x.den + e.x.stepR;  // -(x1 - x0)
+      e.x.Init(Wide(top - e.y0) * dx, dx, e.x.den);
+    }
   for (std::int64_t y = top; y < bottom; ++y) {
     FCrossings.clear();
-    for (const TEdge& e : FEdges) {
+    for (TEdge& e : FEdges) {
       if (y < e.y0 || y >= e.y1) continue;
-      // First pixel at or right of the crossing: ceil of the exact x.
-      FCrossings.push_back(e.x0 + CeilDiv(Wide(y - e.y0) * (e.x1 - e.x0), e.y1 - e.y0));
+      FCrossings.push_back(e.x0 - e.x.q);
+      e.x.Next();
     }
-    std::sort(FCrossings.begin(), FCrossings.end());
+    // Few crossings a row: insertion sort beats the general one.
+    for (std::size_t i = 1; i < FCrossings.size(); ++i)
+      for (std::size_t j = i; j > 0 && FCrossings[j - 1] > FCrossings[j]; --j) std::swap(FCrossings[j - 1], FCrossings[j]);
     for (std::size_t i = 0; i + 1 < FCrossings.size(); i += 2)
       Span(int(y), FCrossings[i], FCrossings[i + 1] - 1, ink);
   }
@@ -154,10 +203,11 @@ void TCanvas::FillPolygon(const TPoint* points, int count, const TInk& ink) {
 void TCanvas::Polygon(const TPoint* points, int count) {
   if (!points || count <= 0) return;
   if (Brush.Style == TBrushStyle::bsSolid) FillPolygon(points, count, MakeInk(Brush.Color, Pen.Mode));
+  const TInk pen = MakeInk(Pen.Color, Pen.Mode);
   for (int i = 0; i < count; ++i) {
     const TPoint& p = points[i];
     const TPoint& q = points[(i + 1) % count];
-    PenLine(p.x, p.y, q.x, q.y);
+    PenLine(p.x, p.y, q.x, q.y, pen);
   }
 }
 
@@ -209,12 +259,11 @@ void TCanvas::FrameRect(const TRect& rect) {
 void TCanvas::MoveTo(int x, int y) { FPenPos = {x, y}; }
 
 void TCanvas::LineTo(int x, int y) {
-  PenLine(FPenPos.x, FPenPos.y, x, y);
+  PenLine(FPenPos.x, FPenPos.y, x, y, MakeInk(Pen.Color, Pen.Mode));
   FPenPos = {x, y};
 }
 
-void TCanvas::PenLine(int x0, int y0, int x1, int y1) {
-  const TInk pen = MakeInk(Pen.Color, Pen.Mode);
+void TCanvas::PenLine(int x0, int y0, int x1, int y1, const TInk& pen) {
   if (PenWidth() == 1)
     ThinLine(x0, y0, x1, y1, pen);
   else
@@ -242,13 +291,20 @@ void TCanvas::ThinLine(int x0, int y0, int x1, int y1, const TInk& ink) {
     i0 = std::max(i0, major0 - (limit - 1));
     i1 = std::min(i1, major0);
   }
-  for (std::int64_t i = i0; i <= i1; ++i) {
+  TStepper m;  // minor offset of step i: floor((2 i dMinor + n) / 2n)
+  m.Init(Wide(2 * i0) * dMinor + n, 2 * dMinor, 2 * n);
+  const std::int64_t minorLimit = xMajor ? FBitmap.Height() : FBitmap.Width();
+  const bool copy = ink.Mode == TPenMode::pmCopy;
+  for (std::int64_t i = i0; i <= i1; ++i, m.Next()) {
     const std::int64_t major = major0 + step * i;
-    const std::int64_t minor = minor0 + FloorDiv(Wide(2 * i) * dMinor + n, 2 * n);
-    if (xMajor)
-      Span(int(minor), major, major, ink);
-    else if (minor >= 0 && minor < FBitmap.Width())
-      Span(int(major), minor, minor, ink);
+    const std::int64_t minor = minor0 + m.q;
+    if (minor < 0 || minor >= minorLimit) continue;
+    std::uint8_t* p = xMajor ? FBitmap.ScanLine(int(minor)) + 3 * major : FBitmap.ScanLine(int(major)) + 3 * minor;
+    if (copy) {
+      std::memcpy(p, ink.Pattern, 3);
+    } else {
+      for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(~(p[k] ^ ink.Pattern[k]));
+    }
   }
 }
 

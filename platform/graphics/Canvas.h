@@ -88,15 +88,26 @@ class TCanvas {
     TPenMode Mode;
     std::uint8_t Pattern[48];  // 16 pixels of blue, green, red
   };
+  // floor((start + k * step) / den) for k = 0, 1, 2, ... without dividing
+  // at every step.
+  struct TStepper {
+    std::int64_t q = 0, r = 0, stepQ = 0, stepR = 0, den = 1;
+    void Init(__int128 start, std::int64_t step, std::int64_t denominator);
+    void Next() {
+      q += stepQ, r += stepR;
+      if (r >= den) ++q, r -= den;
+    }
+  };
   struct TEdge {
-    std::int64_t x0, y0, x1, y1;  // y0 < y1
+    std::int64_t x0, y0, y1;  // rows y0 <= y < y1
+    TStepper x;               // x0 - q is the first pixel at or right of the crossing
   };
   static TInk MakeInk(TColor color, TPenMode mode);
   // Paints pixels x0..x1 (inclusive) of row y, clipped to the bitmap.
   void Span(int y, std::int64_t x0, std::int64_t x1, const TInk& ink);
   void ThinLine(int x0, int y0, int x1, int y1, const TInk& ink);
   void WideLine(int x0, int y0, int x1, int y1, int width, const TInk& ink);
-  void PenLine(int x0, int y0, int x1, int y1);
+  void PenLine(int x0, int y0, int x1, int y1, const TInk& pen);
   void FillPolygon(const TPoint* points, int count, const TInk& ink);
   void Blit(const TRect& dest, const TBitmap& src, const TRect& srcRect, bool transparent, TColor key);
   int PenWidth() const { return Pen.Width < 1 ? 1 : Pen.Width; }

@@ -1,0 +1,355 @@
+#include "platform/graphics/Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "PictureFiles.h"
+
+namespace {
+
+constexpr TColor kRed = RGB(255, 0, 0);
+constexpr TColor kBlue = RGB(0, 0, 255);
+
+int Count(const TBitmap& b, TColor c) {
+  int n = 0;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) n += b.Pixel(x, y) == c;
+  return n;
+}
+
+bool SameBytes(const TBitmap& a, const TBitmap& b) { return BitmapToRgb(a) == BitmapToRgb(b); }
+
+void Ink(TCanvas& c, TColor pen, TColor brush) {
+  c.Pen.Color = pen;
+  c.Brush.Color = brush;
+  c.Brush.Style = TBrushStyle::bsSolid;
+}
+
+}  // namespace
+
+TEST(CanvasEllipse, FillsInsideItsBoxSymmetricallyAndTouchesEveryEdge) {
+  const TRect boxes[] = {{2, 3, 12, 9}, {2, 3, 13, 10}, {5, 5, 6, 6}, {4, 1, 5, 20}, {1, 7, 30, 8}, {0, 0, 31, 31}, {3, 3, 40, 9}};
+  for (const TRect& box : boxes) {
+    SCOPED_TRACE(std::to_string(box.Left) + "," + std::to_string(box.Top) + "," + std::to_string(box.Right) + "," +
+                 std::to_string(box.Bottom));
+    TBitmap b(42, 32);
+    Ink(b.Canvas(), clBlack, clBlack);
+    b.Canvas().Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+    bool left = false, right = false, top = false, bottom = false;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) {
+        if (b.Pixel(x, y) != clBlack) continue;
+        ASSERT_TRUE(x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom) << x << "," << y;
+        ASSERT_EQ(b.Pixel(box.Left + box.Right - 1 - x, y), clBlack) << x << "," << y;
+        ASSERT_EQ(b.Pixel(x, box.Top + box.Bottom - 1 - y), clBlack) << x << "," << y;
+        left |= x == box.Left, right |= x == box.Right - 1, top |= y == box.Top, bottom |= y == box.Bottom - 1;
+      }
+    EXPECT_TRUE(left && right && top && bottom);
+  }
+}
+
+TEST(CanvasEllipse, EmptyOrInvertedBoxDrawsNothing) {
+  const TRect boxes[] = {{5, 5, 5, 9}, {5, 5, 9, 5}, {9, 5, 5, 9}, {-2000000000, -2000000000, -1999999990, -1999999990}};
+  for (const TRect& box : boxes) {
+    TBitmap b(20, 20);
+    Ink(b.Canvas(), clBlack, clBlack);
+    b.Canvas().Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+    EXPECT_EQ(Count(b, clBlack), 0);
+  }
+}
+
+TEST(CanvasEllipse, OnePixelOutlineAroundTheBrushFill) {
+  TBitmap b(30, 30);
+  Ink(b.Canvas(), kRed, kBlue);
+  b.Canvas().Ellipse(3, 4, 25, 20);
+  auto inside = [&](int x, int y) { return b.Pixel(x, y) != clWhite; };
+  EXPECT_GT(Count(b, kBlue), 150);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 30; ++x) {
+      const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+      if (b.Pixel(x, y) == kBlue) {
+        EXPECT_FALSE(edge) << x << "," << y;
+      }
+      if (inside(x, y) && edge) {
+        EXPECT_EQ(b.Pixel(x, y), kRed) << x << "," << y;
+      }
+    }
+}
+
+TEST(CanvasEllipse, ClippingKeepsTheSameShape) {
+  TBitmap small(20, 20), large(60, 60);
+  Ink(small.Canvas(), clBlack, clBlack);
+  Ink(large.Canvas(), clBlack, clBlack);
+  small.Canvas().Ellipse(-15, -7, 12, 30);
+  large.Canvas().Ellipse(5, 13, 32, 50);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(small.Pixel(x, y), large.Pixel(x + 20, y + 20)) << x << "," << y;
+}
+
+TEST(CanvasEllipse, NotXorRingTwiceRestoresAndLeavesTheInsideAlone) {
+  TBitmap b(40, 40);
+  FillPattern(b);
+  const TBitmap before(b);
+  TCanvas& c = b.Canvas();
+  c.Pen.Mode = TPenMode::pmNotXor;
+  c.Pen.Color = clBlack;
+  c.Pen.Width = 4;
+  c.Brush.Style = TBrushStyle::bsClear;
+  c.Ellipse(5, 5, 35, 35);
+  EXPECT_EQ(b.Pixel(20, 20), before.Pixel(20, 20)) << "no fill";
+  const TColor p = before.Pixel(5, 20);
+  EXPECT_EQ(b.Pixel(5, 20), RGB(255 - GetRValue(p), 255 - GetGValue(p), 255 - GetBValue(p))) << "inverted";
+  c.Ellipse(5, 5, 35, 35);
+  EXPECT_TRUE(SameBytes(b, before));
+}
+
+TEST(CanvasPolygon, FillAndOutlineOfASquare) {
+  TBitmap b(10, 10);
+  Ink(b.Canvas(), kRed, kBlue);
+  const TPoint square[] = {{2, 2}, {6, 2}, {6, 6}, {2, 6}};
+  b.Canvas().Polygon(square, 4);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const bool on = x >= 2 && x <= 6 && y >= 2 && y <= 6;
+      const bool border = on && (x == 2 || x == 6 || y == 2 || y == 6);
+      EXPECT_EQ(b.Pixel(x, y), border ? kRed : on ? kBlue : clWhite) << x << "," << y;
+    }
+}
+
+// With a white pen NOT-XOR leaves pixels alone, so only the fill shows: two
+// triangles sharing an edge must paint every pixel of their square once.
+TEST(CanvasPolygon, NeighboursSharingAnEdgePaintEachPixelOnce) {
+  TBitmap b(30, 30);
+  TCanvas& c = b.Canvas();
+  c.Pen.Mode = TPenMode::pmNotXor;
+  c.Pen.Color = clWhite;
+  c.Brush.Color = clBlack;
+  const std::vector<TPoint> first{{3, 4}, {25, 4}, {3, 21}}, second{{25, 4}, {25, 21}, {3, 21}};
+  c.Polygon(first);
+  c.Polygon(second);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 30; ++x)
+      EXPECT_EQ(b.Pixel(x, y), (x >= 3 && x < 25 && y >= 4 && y < 21) ? clBlack : clWhite) << x << "," << y;
+}
+
+TEST(CanvasPolygon, DegenerateAndFarPolygonsAreSafe) {
+  TBitmap b(20, 20);
+  Ink(b.Canvas(), clBlack, clBlack);
+  const std::vector<TPoint> point{{5, 5}, {5, 5}, {5, 5}, {5, 5}};
+  b.Canvas().Polygon(point);
+  b.Canvas().Polygon(nullptr, 3);
+  b.Canvas().Polygon(point.data(), 0);
+  EXPECT_EQ(Count(b, clBlack), 0);
+  const std::vector<TPoint> line{{2, 5}, {9, 5}, {9, 5}, {2, 5}};
+  b.Canvas().Polygon(line);
+  EXPECT_EQ(Count(b, clBlack), 8);
+  const std::vector<TPoint> far{{-2000000000, -2000000000}, {2000000000, -1000}, {10, 2000000000}};
+  const auto start = std::chrono::steady_clock::now();
+  b.Canvas().Polygon(far);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "clipped, not walked";
+  EXPECT_EQ(b.Pixel(10, 10), clBlack);
+}
+
+TEST(CanvasRectangle, FillOutlineAndClipping) {
+  TBitmap b(10, 8);
+  Ink(b.Canvas(), kRed, kBlue);
+  b.Canvas().Rectangle(1, 1, 5, 4);
+  EXPECT_EQ(b.Pixel(1, 1), kRed);
+  EXPECT_EQ(b.Pixel(4, 3), kRed);
+  EXPECT_EQ(b.Pixel(2, 2), kBlue);
+  EXPECT_EQ(b.Pixel(5, 2), clWhite);
+  EXPECT_EQ(Count(b, kBlue), 2);
+  // The outline of a rectangle one pixel larger than the bitmap falls outside.
+  b.Canvas().Rectangle(-1, -1, 11, 9);
+  EXPECT_EQ(Count(b, kBlue), 80);
+  b.Canvas().Brush.Color = clBlack;
+  b.Canvas().FillRect({-5, 6, 3, 100});
+  EXPECT_EQ(Count(b, clBlack), 6);
+  b.Canvas().Brush.Color = kRed;
+  b.Canvas().FrameRect({4, 0, 10, 8});
+  EXPECT_EQ(Count(b, kRed), 2 * 6 + 2 * 6);
+}
+
+TEST(CanvasLine, EndPixelIsNotDrawn) {
+  struct Case {
+    TPoint from, to;
+    int pixels;
+  } cases[] = {{{1, 1}, {8, 1}, 7}, {{1, 1}, {1, 8}, 7}, {{8, 8}, {1, 1}, 7}, {{1, 2}, {8, 5}, 7}, {{3, 3}, {3, 3}, 0}};
+  for (const Case& c : cases) {
+    TBitmap b(10, 10);
+    b.Canvas().MoveTo(c.from.x, c.from.y);
+    b.Canvas().LineTo(c.to.x, c.to.y);
+    EXPECT_EQ(Count(b, clBlack), c.pixels);
+    EXPECT_EQ(b.Pixel(c.to.x, c.to.y), clWhite);
+    if (c.pixels) {
+      EXPECT_EQ(b.Pixel(c.from.x, c.from.y), clBlack);
+    }
+    EXPECT_EQ(b.Canvas().PenPos().x, c.to.x);
+  }
+}
+
+TEST(CanvasLine, NotXorPolylineTwiceRestores) {
+  TBitmap b(20, 20);
+  FillPattern(b);
+  const TBitmap before(b);
+  TCanvas& c = b.Canvas();
+  c.Pen.Mode = TPenMode::pmNotXor;
+  for (int pass = 0; pass < 2; ++pass) {
+    c.MoveTo(2, 2);
+    c.LineTo(15, 7);
+    c.LineTo(3, 18);
+    c.LineTo(2, 2);
+  }
+  EXPECT_TRUE(SameBytes(b, before));
+}
+
+TEST(CanvasLine, WidePenCoversItsWidth) {
+  for (int width : {2, 4, 5, 8}) {
+    TBitmap b(40, 40);
+    b.Canvas().Pen.Width = width;
+    b.Canvas().MoveTo(5, 20);
+    b.Canvas().LineTo(30, 20);
+    int rows = 0;
+    for (int y = 0; y < 40; ++y) rows += b.Pixel(17, y) == clBlack;
+    EXPECT_EQ(rows, width);
+    b.Canvas().MoveTo(20, 5);
+    b.Canvas().LineTo(20, 35);
+    int columns = 0;
+    for (int x = 0; x < 40; ++x) columns += b.Pixel(x, 10) == clBlack;
+    EXPECT_EQ(columns, width);
+  }
+}
+
+TEST(CanvasLine, FarLinesAreClippedQuickly) {
+  TBitmap b(50, 50);
+  const auto start = std::chrono::steady_clock::now();
+  b.Canvas().MoveTo(-2000000000, 25);
+  b.Canvas().LineTo(2000000000, 25);
+  b.Canvas().MoveTo(-2000000000, -2000000000);
+  b.Canvas().LineTo(2000000000, 2000000000);
+  b.Canvas().Pen.Width = 3;
+  b.Canvas().LineTo(-2000000000, 2000000000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(b.Pixel(10, 25), clBlack);
+  EXPECT_EQ(b.Pixel(10, 10), clBlack);
+}
+
+TEST(CanvasFloodFill, SurfaceAndBorderFills) {
+  auto board = [] {
+    TBitmap b(20, 10);
+    b.Canvas().Pen.Color = kRed;
+    b.Canvas().MoveTo(10, 0);
+    b.Canvas().LineTo(10, 10);
+    b.SetPixel(3, 3, kBlue);  // a different colour inside the left half
+    return b;
+  };
+  struct Case {
+    const char* what;
+    int x, y;
+    TColor colour;
+    TFillStyle style;
+    int filled;  // pixels of the brush colour afterwards
+  } cases[] = {
+      {"surface left of the line", 2, 2, clWhite, TFillStyle::fsSurface, 99},
+      {"surface, seed of another colour", 3, 3, clWhite, TFillStyle::fsSurface, 0},
+      {"border up to the red line", 2, 2, kRed, TFillStyle::fsBorder, 100},
+      {"seed outside", -1, 2, clWhite, TFillStyle::fsSurface, 0},
+      {"seed on the border colour", 10, 5, kRed, TFillStyle::fsBorder, 0},
+  };
+  for (const Case& c : cases) {
+    TBitmap b = board();
+    b.Canvas().Brush.Color = RGB(0, 200, 0);
+    b.Canvas().FloodFill(c.x, c.y, c.colour, c.style);
+    EXPECT_EQ(Count(b, RGB(0, 200, 0)), c.filled) << c.what;
+    EXPECT_EQ(b.Pixel(15, 5), clWhite) << c.what;
+  }
+  TBitmap same = board();
+  same.Canvas().Brush.Color = clWhite;  // filling white with white
+  same.Canvas().FloodFill(2, 2, clWhite, TFillStyle::fsSurface);
+  EXPECT_EQ(Count(same, clWhite), 189);
+}
+
+TEST(CanvasFloodFill, WholeWorkBitmapWithoutRecursion) {
+  TBitmap b(4096, 2872);
+  b.Canvas().Pen.Width = 1;
+  for (int x = 0; x < 4096; x += 2) {  // a comb: one long winding region
+    b.Canvas().MoveTo(x, x % 4 ? 1 : 0);
+    b.Canvas().LineTo(x, x % 4 ? 2872 : 2871);
+  }
+  b.Canvas().Brush.Color = kBlue;
+  b.Canvas().FloodFill(1, 5, clWhite, TFillStyle::fsSurface);
+  EXPECT_EQ(b.Pixel(4095, 100), kBlue);
+  EXPECT_EQ(b.Pixel(1, 2871), kBlue);
+}
+
+TEST(CanvasCopy, DrawClipsAndHonoursTransparency) {
+  TBitmap stamp(3, 2);
+  stamp.SetPixel(0, 0, kRed);
+  stamp.SetPixel(1, 0, kBlue);
+  stamp.SetPixel(0, 1, kBlue);  // bottom-left: the automatic transparent colour
+  struct Case {
+    bool transparent;
+    TTransparentMode mode;
+    int red, blue, white;  // on a black 4 x 4 bitmap with the stamp at (-1, 1)
+  } cases[] = {
+      {false, TTransparentMode::tmAuto, 0, 1, 3},
+      {true, TTransparentMode::tmAuto, 0, 0, 3},
+      {true, TTransparentMode::tmFixed, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    TBitmap dest(4, 4);
+    dest.Canvas().Brush.Color = clBlack;
+    dest.Canvas().FillRect({0, 0, 4, 4});
+    stamp.Transparent = c.transparent;
+    stamp.TransparentMode = c.mode;
+    stamp.TransparentColor = clWhite;
+    dest.Canvas().Draw(-1, 1, stamp);
+    EXPECT_EQ(Count(dest, kRed), c.red);
+    EXPECT_EQ(Count(dest, kBlue), c.blue);
+    EXPECT_EQ(Count(dest, clWhite), c.white);
+  }
+}
+
+TEST(CanvasCopy, StretchPicksNearestPixels) {
+  TBitmap src(2, 2);
+  src.SetPixel(0, 0, kRed);
+  src.SetPixel(1, 1, kBlue);
+  TBitmap dest(10, 10);
+  dest.Canvas().StretchDraw({1, 1, 9, 5}, src);  // 4x wide, 2x high
+  EXPECT_EQ(dest.Pixel(1, 1), kRed);
+  EXPECT_EQ(dest.Pixel(4, 2), kRed);
+  EXPECT_EQ(dest.Pixel(5, 2), clWhite);
+  EXPECT_EQ(dest.Pixel(8, 4), kBlue);
+  EXPECT_EQ(dest.Pixel(5, 3), kBlue);
+  EXPECT_EQ(Count(dest, kRed), 8);
+  EXPECT_EQ(Count(dest, kBlue), 8);
+  // Shrinking, with white transparent.
+  TBitmap big(8, 8);
+  big.Canvas().Brush.Color = kRed;
+  big.Canvas().FillRect({0, 0, 4, 8});
+  big.Transparent = true;
+  big.TransparentMode = TTransparentMode::tmFixed;
+  big.TransparentColor = clWhite;
+  TBitmap blackDest(2, 2);
+  blackDest.Canvas().Brush.Color = clBlack;
+  blackDest.Canvas().FillRect({0, 0, 2, 2});
+  blackDest.Canvas().StretchDraw({0, 0, 2, 2}, big);
+  EXPECT_EQ(blackDest.Pixel(0, 1), kRed);
+  EXPECT_EQ(blackDest.Pixel(1, 1), clBlack);
+}
+
+TEST(CanvasCopy, CopyRectOfAPartAndOfItself) {
+  TBitmap b(6, 6);
+  FillPattern(b);
+  const TBitmap before(b);
+  b.Canvas().CopyRect({2, 2, 6, 6}, b, {0, 0, 4, 4});  // overlapping, onto itself
+  for (int y = 2; y < 6; ++y)
+    for (int x = 2; x < 6; ++x) EXPECT_EQ(b.Pixel(x, y), before.Pixel(x - 2, y - 2));
+  TBitmap dest(3, 3);
+  dest.Canvas().CopyRect({0, 0, 3, 3}, before, {4, 4, 7, 7});  // source partly outside
+  EXPECT_EQ(dest.Pixel(1, 1), before.Pixel(5, 5));
+  EXPECT_EQ(dest.Pixel(2, 2), clWhite);
+  dest.Canvas().CopyRect({0, 0, 3, 3}, before, {3, 3, 3, 3});  // empty source: nothing
+  EXPECT_EQ(dest.Pixel(0, 0), before.Pixel(4, 4));
+}

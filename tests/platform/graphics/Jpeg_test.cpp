@@ -1,0 +1,127 @@
+#include "platform/graphics/Jpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "PictureFiles.h"
+
+namespace {
+
+TBitmap Smooth(int w, int h) {
+  TBitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.SetPixel(x, y, RGB(std::uint8_t(x * 4), std::uint8_t(y * 4), 128));
+  return b;
+}
+
+int MaxDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size()) return 256;
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+  return worst;
+}
+
+void ExpectPictureError(const std::vector<std::uint8_t>& bytes, const char* what) {
+  try {
+    DecodeJpeg(bytes.data(), bytes.size(), "stream");
+    ADD_FAILURE() << what << ": no error";
+  } catch (const EPictureError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("stream: ", 0), 0u) << e.what();
+  }
+}
+
+}  // namespace
+
+TEST(Jpeg, RoundTripAtQuality90) {
+  const TBitmap picture = Smooth(37, 21);
+  TJPEGImage jpeg;
+  EXPECT_EQ(jpeg.CompressionQuality, 90);
+  jpeg.Assign(picture);
+  std::stringstream bytes;
+  jpeg.SaveToStream(bytes);
+  TJPEGImage back;
+  back.LoadFromStream(bytes);
+  EXPECT_EQ(back.Width(), 37);
+  EXPECT_EQ(back.Height(), 21);
+  EXPECT_LE(MaxDifference(BitmapToRgb(back.Bitmap()), BitmapToRgb(picture)), 12);
+  const std::vector<std::uint8_t> low = EncodeJpeg(picture, 10, "stream");
+  EXPECT_LT(low.size(), bytes.str().size()) << "quality reaches the encoder";
+}
+
+TEST(Jpeg, DecodesConvertsColourAndGreyscaleFiles) {
+  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  TempDir dir;
+  struct Case {
+    const char* name;
+    const char* options;
+    int components;
+  } cases[] = {{"colour.jpg", "", 3}, {"grey.jpg", "-colorspace gray", 1}, {"progressive.jpg", "-interlace JPEG", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    ASSERT_EQ(Shell(std::string("convert -size 31x17 xc: -sparse-color barycentric '0,0 red 30,0 lime 0,16 blue' ") +
+                    c.options + " -quality 85 '" + path + "'"),
+              0);
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(path);
+    EXPECT_EQ(jpeg.Width(), 31);
+    EXPECT_EQ(jpeg.Height(), 17);
+    EXPECT_LE(MaxDifference(BitmapToRgb(jpeg.Bitmap()), ConvertToRgb(dir, path)), 3);
+    if (c.components == 1) {
+      const TColor p = jpeg.Bitmap().Pixel(20, 5);
+      EXPECT_TRUE(GetRValue(p) == GetGValue(p) && GetGValue(p) == GetBValue(p));
+    }
+  }
+}
+
+TEST(Jpeg, WrittenFileIsReadByConvert) {
+  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  TempDir dir;
+  TJPEGImage jpeg;
+  jpeg.Assign(Smooth(40, 30));
+  jpeg.SaveToFile(dir / "out.jpg");
+  EXPECT_LE(MaxDifference(ConvertToRgb(dir, dir / "out.jpg"), BitmapToRgb(Smooth(40, 30))), 12);
+  EXPECT_THROW(jpeg.SaveToFile(dir / "no/folder/x.jpg"), EPictureError);
+}
+
+TEST(Jpeg, BadInputRaisesPictureError) {
+  const std::vector<std::uint8_t> good = EncodeJpeg(Smooth(64, 48), 90, "stream");
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"not a JPEG", {'B', 'M', 0, 0, 0, 0}},
+      {"marker only", {0xFF, 0xD8}},
+      {"cut in the header", {good.begin(), good.begin() + 100}},
+      {"cut in the data", {good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2)}},
+  };
+  for (const Case& c : cases) ExpectPictureError(c.bytes, c.what);
+  // Frame header claiming 65000 x 65000 pixels: refused before decoding.
+  std::vector<std::uint8_t> huge = good;
+  for (std::size_t i = 0; i + 8 < huge.size(); ++i)
+    if (huge[i] == 0xFF && (huge[i + 1] == 0xC0 || huge[i + 1] == 0xC2)) {
+      huge[i + 5] = huge[i + 7] = 0xFD;
+      huge[i + 6] = huge[i + 8] = 0xE8;
+      break;
+    }
+  ExpectPictureError(huge, "huge frame");
+  EXPECT_THROW(EncodeJpeg(TBitmap(), 90, "stream"), EPictureError);
+}
+
+TEST(Jpeg, FileErrorsNameThePath) {
+  TempDir dir;
+  const std::string path = dir / "broken.jpg";
+  WriteBytes(path, {0xFF, 0xD8, 0xFF, 0xE0, 0x00});
+  TJPEGImage jpeg;
+  for (const std::string& p : {path, dir / "missing.jpg"}) {
+    try {
+      jpeg.LoadFromFile(p);
+      ADD_FAILURE() << p;
+    } catch (const EPictureError& e) {
+      EXPECT_NE(std::string(e.what()).find(p), std::string::npos) << e.what();
+    }
+  }
+}
