@@ -1,6 +1,7 @@
 #include "platform/ui/Controls.h"
 
 #include <QFocusEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QProxyStyle>
@@ -173,18 +174,27 @@ void TEdit::SetPasswordChar(char c) {
   setEchoMode(QLineEdit::Password);
 }
 
-static bool IsFormFocusChange(Qt::FocusReason reason) {
-  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-}
-
 void TEdit::focusInEvent(QFocusEvent* e) {
   QLineEdit::focusInEvent(e);
-  if (IsFormFocusChange(e->reason())) Fire(OnEnter, this);
+  if (FFormFocus) return;  // back from another window
+  FFormFocus = true;
+  Fire(OnEnter, this);
 }
 
 void TEdit::focusOutEvent(QFocusEvent* e) {
   QLineEdit::focusOutEvent(e);
-  if (IsFormFocusChange(e->reason())) Fire(OnExit, this);
+  // Another window taking the focus (a message box, a file dialog, another
+  // program) or a pop-up leaves this edit the form's focused control.
+  if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
+  if (!FFormFocus) return;
+  FFormFocus = false;
+  Fire(OnExit, this);
+}
+
+void TEdit::hideEvent(QHideEvent* e) {
+  // A form that closes starts afresh at its next showing.
+  if (!e->spontaneous()) FFormFocus = false;
+  QLineEdit::hideEvent(e);
 }
 
 bool TEdit::FormTakesKey(const QKeyEvent* e) const {

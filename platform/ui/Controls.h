@@ -139,10 +139,14 @@ class TEdit : public QLineEdit {
  protected:
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
   bool FormTakesKey(const QKeyEvent* e) const;
+  // Whether this edit is the control of its form that has the focus; it
+  // stays so while another window has the focus.
+  bool FFormFocus = false;
   char FPasswordChar = 0;
   class TMaskStyle* FMaskStyle = nullptr;
 };

@@ -165,6 +165,8 @@ void TForm::closeEvent(QCloseEvent* e) {
 }
 
 void TForm::hideEvent(QHideEvent* e) {
+  // Hidden by someone else during its run: the run ends as cancelled.
+  if (FModalLoop) FModalLoop->exit();
   // Minimising is no change of the focused form; hiding is.
   if (!e->spontaneous()) Deactivate();
   QWidget::hideEvent(e);

@@ -183,3 +183,40 @@ TEST_F(ControlsTest, MemoLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enter and Exit follow the focus between the form's controls: Tab and
+// clicks move it; another window taking the focus does not.
+TEST(EditFocusTest, EnterAndExitFollowTheFormsFocusedControl) {
+  ui::TScriptedDialogScope script;
+  ui::TForm form;
+  form.resize(200, 100);
+  auto* first = new ui::TEdit(&form);
+  auto* second = new ui::TEdit(&form);
+  ui::Place(first, 0, 0, 100, 21);
+  ui::Place(second, 0, 30, 100, 21);
+  std::vector<std::string> events;
+  first->OnEnter = [&](QObject*) { events.push_back("enter 1"); };
+  first->OnExit = [&](QObject*) { events.push_back("exit 1"); };
+  second->OnEnter = [&](QObject*) { events.push_back("enter 2"); };
+  second->OnExit = [&](QObject*) { events.push_back("exit 2"); };
+  ui::TForm other;
+  other.resize(50, 50);
+
+  form.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  first->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(first, Qt::Key_Tab);
+  QTest::mouseClick(first, Qt::LeftButton);
+  other.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  EXPECT_EQ(events, (std::vector<std::string>{"enter 1", "exit 1", "enter 2", "exit 2", "enter 1"}));
+
+  other.hide();
+  form.hide();
+}
+
+}  // namespace

@@ -90,6 +90,27 @@ TEST_F(FormTest, ErrorInClickHandlerIsShownAndTheProgramGoesOn) {
   form.hide();
 }
 
+// A handler outside the wrapped events: the application's last line of
+// defence shows the error, and the loop delivers the next event.
+class TThrowingReceiver : public QObject {
+ public:
+  int Seen = 0;
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    if (++Seen == 1) throw EPlatformError("Cannot open file \"Messages.txt\"");
+    return true;
+  }
+};
+
+TEST_F(FormTest, ErrorInAnyEventHandlerIsShownByTheApplication) {
+  TThrowingReceiver receiver;
+  QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+  QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+  QCoreApplication::sendPostedEvents(&receiver);
+  EXPECT_EQ(receiver.Seen, 2);
+  EXPECT_EQ(script->Messages(), std::vector<std::string>{"Cannot open file \"Messages.txt\""});
+}
+
 TEST_F(FormTest, ModalResults) {
   struct Case {
     const char* name;
@@ -102,6 +123,7 @@ TEST_F(FormTest, ModalResults) {
       {"Close reports Cancel", [](TCountingForm& f) { f.Close(); }, ui::mrCancel},
       {"close box reports Cancel", [](TCountingForm& f) { f.close(); }, ui::mrCancel},
       {"a set result", [](TCountingForm& f) { f.SetModalResult(ui::mrYes); }, ui::mrYes},
+      {"hidden by someone else", [](TCountingForm& f) { f.hide(); }, ui::mrCancel},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
