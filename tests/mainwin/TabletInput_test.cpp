@@ -1,0 +1,364 @@
+// Pen input of the real window: synthesized tablet events on the paper view
+// go through the tablet library to the writing panel's packet procedure, and
+// the tests read back the recorded items and the ink on the paper view and
+// the overview.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointingDevice>
+#include <QScreen>
+#include <QTabletEvent>
+#include <memory>
+#include <vector>
+
+#include "engine/FuzzyLine.h"
+#include "engine/SettingsStore.h"
+#include "tests/mainwin/support/WindowAccess.h"
+#include "tests/mainwin/support/WindowFixture.h"
+
+namespace {
+
+using A = TZumo3WinAccess;
+
+struct TRecorded {
+  float x, y, r;
+};
+
+const QPointingDevice* Pen() {
+  static QPointingDevice pen("test pen", 77, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                             QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+  return &pen;
+}
+
+bool Inked(TColor c) { return GetRValue(c) < 160 && GetGValue(c) < 160 && GetBValue(c) < 160; }
+
+class TabletInput : public ::testing::Test {
+ protected:
+  // Settings the window reads at construction go in before it is made.
+  void Make(int reverse = 0, int exRatio = 0) {
+    RegWriteInt("Tablet_Reverse", reverse);
+    RegWriteInt("Pen_ExRatio", exRatio);
+    w = wintest::MakeWindow();
+    ASSERT_NE(A::FTabletContext(*w), nullptr);
+    reversed = reverse != 0;
+    screen = QGuiApplication::primaryScreen()->geometry();
+  }
+
+  // A tablet event whose pen position lands on view point (x, y) of the
+  // paper; raw is the driver's pressure 0 .. 1023.
+  void Send(QEvent::Type type, double x, double y, int raw) {
+    QPointF global = w->ImgA->mapToGlobal(QPointF(x, y));
+    if (reversed)  // the pen is on a tablet turned by 180 degrees
+      global = QPointF(2 * screen.x() + screen.width() - global.x(), 2 * screen.y() + screen.height() - global.y());
+    const bool moving = type == QEvent::TabletMove;
+    QTabletEvent e(type, Pen(), w->ImgA->mapFromGlobal(global), global, raw / 1023.0, 0, 0, 0, 0, 0,
+                   Qt::NoModifier, moving ? Qt::NoButton : Qt::LeftButton,
+                   type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+    QApplication::sendEvent(w->ImgA, &e);
+    QCoreApplication::sendPostedEvents(w->TabletPanel, QEvent::Type(WT_PACKET));
+  }
+  void Down(double x, double y, int raw) { Send(QEvent::TabletPress, x, y, raw); }
+  void Move(double x, double y, int raw) { Send(QEvent::TabletMove, x, y, raw); }
+  void Up(double x, double y) { Send(QEvent::TabletRelease, x, y, 0); }
+
+  // The points of the item at index, or empty when it is no stroke.
+  std::vector<TRecorded> Points(int index = 0) {
+    TVEXAPenData* item = A::FDocument(*w)->FFirst;
+    for (int i = 0; i < index && item; ++i) item = item->FNext;
+    std::vector<TRecorded> points;
+    if (!item || item->Kind() != TVEXAPenData::kStroke) return points;
+    for (auto* p = static_cast<TStrokeData*>(item)->FFirstPoint; p; p = p->FNext)
+      points.push_back({p->FX, p->FY, p->FRadius});
+    return points;
+  }
+  int Items() { return A::FDocument(*w)->GetCount(); }
+  TColor Paper(int x, int y) { return w->ImgA->Picture()->Pixel(x, y); }
+  TColor Overview(int x, int y) { return w->ImgZoom->Picture()->Pixel(x, y); }
+  static float R(int raw, float max = 10.0f) { return raw / 1023.0f * max; }
+
+  wintest::TWindowEnv env;
+  std::unique_ptr<TZumo3Win> w;
+  bool reversed = false;
+  QRect screen;
+};
+
+// Both packet procedures.
+class BothProcedures : public TabletInput, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(Tablet, BothProcedures, ::testing::Values(0, 5));
+
+}  // namespace
+
+TEST_F(TabletInput, ContextAndWritingAreaCoverThePanel) {
+  Make();
+  const LOGCONTEXTA& c = A::FTabletLogContext(*w);
+  EXPECT_EQ(c.lcOptions & 0x0005u, 0x0005u);
+  EXPECT_EQ(c.lcPktData, 0x05E0u);
+  EXPECT_EQ(c.lcMoveMask, 0x05E0u);
+  EXPECT_EQ(c.lcPktMode, 0x0040u);
+  EXPECT_EQ(A::FTabletExtX(*w), screen.width() * kTabletUnitsPerPixel);
+  EXPECT_EQ(A::FTabletExtY(*w), screen.height() * kTabletUnitsPerPixel);
+  const QPoint topLeft = w->TabletPanel->mapToGlobal(QPoint(0, 0)) - screen.topLeft();
+  EXPECT_EQ(A::FAreaLeft(*w), topLeft.x() * kTabletUnitsPerPixel);
+  EXPECT_EQ(A::FAreaTop(*w), (screen.height() - topLeft.y()) * kTabletUnitsPerPixel);
+  EXPECT_EQ(A::FAreaBottom(*w), (screen.height() - topLeft.y() - w->TabletPanel->height()) * kTabletUnitsPerPixel);
+  EXPECT_GT(A::FAreaTop(*w), A::FAreaBottom(*w));
+  // The area follows the panel's size (a hidden panel gets its resize
+  // event only when shown, so the handler is called here).
+  w->TabletPanel->resize(w->TabletPanel->width(), 300);
+  w->TabletPanelResize(w->TabletPanel);
+  EXPECT_EQ(A::FAreaBottom(*w), (screen.height() - topLeft.y() - 300) * kTabletUnitsPerPixel);
+}
+
+TEST_P(BothProcedures, TouchAndLiftRecordsATwoPointStroke) {
+  Make(GetParam());
+  Down(100.5, 200.25, 512);
+  EXPECT_EQ(Items(), 1);
+  EXPECT_FALSE(A::FRepaintNeeded(*w));  // nothing brought to the screen yet
+  Up(100.5, 200.25);
+  const auto p = Points();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_FLOAT_EQ(p[0].x, 100.5f);
+  EXPECT_FLOAT_EQ(p[0].y, 200.25f);
+  EXPECT_FLOAT_EQ(p[0].r, R(512));
+  EXPECT_FLOAT_EQ(p[1].x, 100.5f);  // the tail does not move
+  EXPECT_FLOAT_EQ(p[1].y, 200.25f);
+  EXPECT_EQ(p[1].r, 0.0f);
+  EXPECT_TRUE(A::FRepaintNeeded(*w));
+  EXPECT_EQ(w->PlayerBar->Max(), 1);
+  EXPECT_EQ(w->PlayerBar->Position(), 1);
+  EXPECT_EQ(w->PlayerBar->SelEnd(), 1);
+  // Only the down disc: ink at its centre, none a disc away.
+  EXPECT_TRUE(Inked(Paper(100, 200)));
+  EXPECT_EQ(Paper(100, 210), clWhite);
+  EXPECT_EQ(Paper(112, 200), clWhite);
+  EXPECT_NE(Overview(25, 50), clWhite);
+  EXPECT_EQ(Overview(30, 50), clWhite);
+}
+
+TEST_F(TabletInput, FallingPressureTapersAheadOfTheLastSample) {
+  Make();
+  Down(100, 100, 800);
+  Move(110, 100, 600);
+  Move(120, 100, 500);
+  Up(121, 100);
+  const auto p = Points();
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_FLOAT_EQ(p[1].r, R(600));
+  EXPECT_FLOAT_EQ(p[2].r, R(500));
+  // 500 / (600 - 500) = 5 steps to zero, capped at 2 steps of 10 pixels.
+  EXPECT_FLOAT_EQ(p[3].x, 140.0f);
+  EXPECT_FLOAT_EQ(p[3].y, 100.0f);
+  EXPECT_EQ(p[3].r, 0.0f);
+  EXPECT_TRUE(Inked(Paper(130, 100)));  // the tapered end
+  EXPECT_EQ(Paper(143, 100), clWhite);
+  EXPECT_NE(Overview(33, 25), clWhite);
+
+  // A slower fall: 900 -> 200 runs out 0.2857 of a step ahead.
+  Down(100, 300, 900);
+  Move(107, 300, 200);
+  Up(107, 300);
+  const auto q = Points(1);
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_NEAR(q[2].x, 107.0f + 7.0f * (200.0f / 700.0f), 1e-4);
+}
+
+TEST_F(TabletInput, SmallMoveUnderFallingPressureIsDropped) {
+  Make();
+  Down(100, 100, 800);
+  Move(110, 100, 700);
+  Move(110.25, 100.125, 600);  // |dx| + |dy| = 0.375, lighter: dropped
+  Move(110.25, 100.125, 750);  // heavier: used
+  Move(110.5, 100, 740);       // 0.375 again but lighter: dropped
+  Up(110.5, 100);
+  const auto p = Points();
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_FLOAT_EQ(p[1].r, R(700));
+  EXPECT_FLOAT_EQ(p[2].x, 110.25f);
+  EXPECT_FLOAT_EQ(p[2].r, R(750));
+  // The dropped packet did not become the previous sample: rising pressure
+  // (700 -> 750) gives a tail one step on from (110, 100) to (110.25, 100.125).
+  EXPECT_FLOAT_EQ(p[3].x, 110.5f);
+  EXPECT_FLOAT_EQ(p[3].y, 100.25f);
+}
+
+TEST_P(BothProcedures, ViewOnlyDocumentIsWrittenOnlyFromPositionZero) {
+  Make(GetParam());
+  A::FViewOnly(*w) = 1;
+  w->PlayerBar->SetMax(3);
+  w->PlayerBar->SetPosition(2);
+  Down(200, 200, 700);
+  Move(210, 200, 700);
+  Up(210, 200);
+  EXPECT_EQ(Items(), 0);
+  EXPECT_EQ(A::FViewOnly(*w), 1);
+  EXPECT_EQ(Paper(200, 200), clWhite);
+  EXPECT_EQ(w->PlayerBar->Position(), 2);
+
+  w->PlayerBar->SetPosition(0);
+  Down(200, 200, 700);
+  EXPECT_EQ(A::FViewOnly(*w), 0);
+  Move(210, 200, 700);
+  Up(210, 200);
+  EXPECT_EQ(Items(), 1);
+  EXPECT_TRUE(Inked(Paper(205, 200)));
+  EXPECT_EQ(w->PlayerBar->Position(), 1);
+}
+
+TEST_P(BothProcedures, CalibrationCapturesRawPositionsAndDrawsNothing) {
+  Make(GetParam());
+  A::FTabletOffsetX(*w) = 7;
+  A::FCalibrating(*w) = true;
+  Down(300, 150.5, 600);
+  Move(301, 151, 600);
+  Up(301, 151);
+  EXPECT_EQ(Items(), 0);
+  EXPECT_EQ(Paper(300, 150), clWhite);
+  // The raw position as the procedure sees it (after turning it over for a
+  // reversed tablet): the screen point in tablet units, Y up.
+  const QPointF g = w->ImgA->mapToGlobal(QPointF(301, 151)) - screen.topLeft();
+  EXPECT_EQ(A::FTabletOffsetX(*w), std::lround(g.x() * kTabletUnitsPerPixel));
+  EXPECT_EQ(A::FTabletOffsetY(*w), std::lround((screen.height() - g.y()) * kTabletUnitsPerPixel));
+}
+
+TEST_F(TabletInput, OffsetsShiftEveryPosition) {
+  Make();
+  A::FTabletOffsetX(*w) = 5 * kTabletUnitsPerPixel;
+  A::FTabletOffsetY(*w) = -3 * kTabletUnitsPerPixel;  // Y up: 3 pixels lower
+  Down(100, 100, 512);
+  Up(100, 100);
+  const auto p = Points();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_FLOAT_EQ(p[0].x, 105.0f);
+  EXPECT_FLOAT_EQ(p[0].y, 103.0f);
+}
+
+TEST_F(TabletInput, ZoomTwoRecordsPaperPixels) {
+  Make();
+  A::FZoom(*w) = 2.0f;
+  A::FOriginX(*w) = 100.0f;
+  A::FOriginY(*w) = 50.0f;
+  Down(200, 100, 1023);
+  Move(204, 100, 1023);
+  Up(204, 100);
+  const auto p = Points();
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_FLOAT_EQ(p[0].x, 200.0f);
+  EXPECT_FLOAT_EQ(p[0].y, 100.0f);
+  EXPECT_FLOAT_EQ(p[0].r, 5.0f);  // half the view radius
+  EXPECT_FLOAT_EQ(p[1].x, 202.0f);
+  // The view is drawn in view pixels, the overview at paper x 0.25.
+  EXPECT_TRUE(Inked(Paper(202, 100)));
+  EXPECT_TRUE(Inked(Paper(200, 108)));
+  EXPECT_NE(Overview(50, 25), clWhite);
+  EXPECT_EQ(Overview(50, 29), clWhite);
+}
+
+TEST_F(TabletInput, ReversedTabletLiftsWhereThePenLeaves) {
+  Make(1);
+  Down(100, 100, 800);
+  Move(110, 100, 600);
+  Move(120, 100, 500);
+  Up(121, 100);
+  const auto p = Points();
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_FLOAT_EQ(p[0].x, 100.0f);
+  EXPECT_FLOAT_EQ(p[2].x, 120.0f);
+  EXPECT_FLOAT_EQ(p[3].x, 121.0f);  // no extrapolated tail
+  EXPECT_EQ(p[3].r, 0.0f);
+  EXPECT_TRUE(Inked(Paper(110, 100)));
+  EXPECT_EQ(Paper(130, 100), clWhite);
+  // The normal procedure's state is untouched.
+  EXPECT_EQ(A::FPenTrack(*w).Down, 0);
+}
+
+TEST_F(TabletInput, GainGrowsUnderRisingPressureWhileSlowing) {
+  Make(0, 100);
+  EXPECT_FLOAT_EQ(A::FExRatio(*w), 1.02f);
+  Down(100, 100, 500);
+  Move(106, 100, 500);  // a step of 6, no change
+  Move(110, 100, 600);  // slower and harder: x 1.01
+  Move(113, 100, 700);  // on: x 1.02
+  Up(113, 100);
+  const auto p = Points();
+  ASSERT_EQ(p.size(), 5u);
+  EXPECT_FLOAT_EQ(p[1].r, R(500));
+  EXPECT_FLOAT_EQ(p[2].r, R(600) * 1.01f);
+  EXPECT_NEAR(p[3].r, R(700) * 1.01f * 1.02f, 1e-5);
+}
+
+TEST_F(TabletInput, PacketsOutsideTheAreaOrWhileDisabledAreIgnored) {
+  Make();
+  // The pen comes down only inside the writing area ...
+  Down(100, w->TabletPanel->height() + 5.0, 700);
+  EXPECT_EQ(Items(), 0);
+  // ... but once down it may leave it.
+  Down(100, w->TabletPanel->height() - 10.0, 700);
+  Move(100, w->TabletPanel->height() + 20.0, 700);
+  Up(100, w->TabletPanel->height() + 20.0);
+  EXPECT_EQ(Points().size(), 3u);
+
+  struct Case {
+    const char* what;
+    bool writing, replaying;
+  } cases[] = {{"writing disabled", false, false}, {"replaying", true, true}};
+  for (const Case& c : cases) {
+    A::FWritingEnabled(*w) = c.writing;
+    A::FReplaying(*w) = c.replaying;
+    Down(300, 100, 700);
+    Up(300, 100);
+    EXPECT_EQ(Items(), 1) << c.what;
+    EXPECT_EQ(A::FPenTrack(*w).Down, 0) << c.what;
+  }
+  // A touch too light for the curve starts nothing.
+  A::FWritingEnabled(*w) = true;
+  A::FReplaying(*w) = false;
+  A::FPrsMin(*w) = 100;
+  w->BuildPressureCurve();
+  Down(300, 100, 99);
+  EXPECT_EQ(A::FPenTrack(*w).Down, 0);
+  EXPECT_EQ(Items(), 1);
+}
+
+TEST_F(TabletInput, FillToolFillsTheTouchedSurface) {
+  Make();
+  A::FTool(*w) = 1;
+  A::FInkColor(*w) = 0x0000FF;  // red
+  Down(300, 200, 700);
+  Move(305, 200, 700);
+  EXPECT_EQ(Items(), 0);  // nothing drawn or recorded while down
+  EXPECT_EQ(Paper(302, 200), clWhite);
+  Up(305, 200);
+  ASSERT_EQ(Items(), 1);
+  const TVEXAPenData* item = A::FDocument(*w)->FFirst;
+  ASSERT_EQ(item->Kind(), TVEXAPenData::kFill);
+  EXPECT_EQ(item->FColor, TColor(0x0000FF));
+  const auto* fill = static_cast<const TFillCmdData*>(item);
+  EXPECT_FLOAT_EQ(fill->FX, 310.0f);  // the tail: rising pressure, one step on
+  EXPECT_FLOAT_EQ(fill->FY, 200.0f);
+  // The white sheet is one surface: all of it takes the ink.
+  EXPECT_EQ(Paper(10, 10), TColor(0x0000FF));
+  EXPECT_EQ(Paper(1000, 700), TColor(0x0000FF));
+  EXPECT_EQ(Overview(5, 170), TColor(0x0000FF));
+  EXPECT_TRUE(A::FRepaintNeeded(*w));
+  EXPECT_EQ(w->PlayerBar->Position(), 1);
+}
+
+TEST_F(TabletInput, OtherMessagesReachThePanel) {
+  Make();
+  // A packet message for a serial the library no longer holds is dropped.
+  ui::TMessage m;
+  m.Msg = WT_PACKET;
+  m.WParam = 123456;
+  m.LParam = reinterpret_cast<std::intptr_t>(A::FTabletContext(*w));
+  w->TabletPanelWndProc(m);
+  EXPECT_EQ(Items(), 0);
+  // Everything else goes to the panel's own procedure.
+  int passed = 0;
+  A::FOldTabletWndProc(*w) = [&](ui::TMessage&) { ++passed; };
+  ui::TMessage paint;
+  paint.Msg = ui::WM_PAINT;
+  w->TabletPanelWndProc(paint);
+  w->TabletPanelWndProcReversed(paint);
+  EXPECT_EQ(passed, 2);
+}
