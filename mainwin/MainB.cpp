@@ -38,6 +38,19 @@ void EndWithMessage(const char* text) {
 
 TZumo3Win::TZumo3Win(QWidget* owner) : ui::TForm(owner) {
   Zumo3Win = this;
+  try {
+    Construct();
+  } catch (...) {
+    // A window that was not finished leaves nothing pointing at it.
+    ui::SetApplicationMessageHook(nullptr);
+    ReleaseHotKeyAtoms();
+    Zumo3Win = nullptr;
+    throw;
+  }
+}
+
+// The construction steps, in their order.
+void TZumo3Win::Construct() {
   BuildComponents();  // 1
   if (LoadCodecLibrary() == 0) EndWithMessage(GetCodecErrorText());  // 2
   const QScreen* screen = QGuiApplication::primaryScreen();  // 3

@@ -163,6 +163,7 @@ class TZumo3Win : public ui::TForm {
   friend struct TZumo3WinAccess;  // window tests
 
   // construction (MainB.cpp, FormLayout.cpp)
+  void Construct();
   void BuildComponents();
   void BuildShadePanels();
   void BuildZoomPanel();

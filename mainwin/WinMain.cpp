@@ -19,6 +19,9 @@ namespace {
 // A stop request from the system (SIGTERM) reaches the loop through a pipe,
 // so the window closes on the GUI thread as a close from the desktop does.
 int gStopPipe[2] = {-1, -1};
+// Set once the main window is fully built; before that nothing is open
+// that a close would have to write.
+TZumo3Win* gRunningWindow = nullptr;
 
 void OnStopSignal(int) {
   const char c = 1;
@@ -32,7 +35,10 @@ void CloseOnStopSignals(QObject* context) {
     char buf[16];
     while (read(gStopPipe[0], buf, sizeof buf) > 0) {
     }
-    if (Zumo3Win) Zumo3Win->Close();
+    if (gRunningWindow)
+      gRunningWindow->Close();
+    else
+      _exit(0);
   });
   struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
@@ -60,20 +66,22 @@ class TStderrDialogs : public ui::TDialogBackend {
 };
 
 int Run(ui::TApplication& app) {
+  CloseOnStopSignals(&app);
   auto main = ui::CreateForm<TZumo3Win>();
+  gRunningWindow = main.get();
   // The stamp chooser, options form and save options dialog are created here
   // once they exist; the author dialog made at start is never shown.
   auto login = ui::CreateForm<TLoginDlg>();
   LoginDlg = login.get();
-  CloseOnStopSignals(main.get());
   // The end of the desktop session closes the window the same way.
   QObject::connect(&app, &QGuiApplication::commitDataRequest, main.get(), [] {
-    if (Zumo3Win) Zumo3Win->Close();
+    if (gRunningWindow) gRunningWindow->Close();
   });
   main->Show();
   QObject::connect(main.get(), &QObject::destroyed, &app, &QCoreApplication::quit);
   app.setQuitOnLastWindowClosed(true);
   app.exec();
+  gRunningWindow = nullptr;
   LoginDlg = nullptr;
   return 0;
 }

@@ -1,0 +1,428 @@
+// The real main window built offscreen on a private settings store and skin.
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/LoginDialog.h"
+#include "engine/SettingsStore.h"
+#include "mainwin/MessageList.h"
+#include "mainwin/SkinLayout.h"
+#include "platform/ui/Cursors.h"
+#include "platform/ui/HotKeys.h"
+#include "tests/mainwin/support/WindowAccess.h"
+#include "tests/mainwin/support/WindowFixture.h"
+
+using A = TZumo3WinAccess;
+using wintest::MakeWindow;
+using wintest::TWindowEnv;
+
+namespace {
+
+QRect Geometry(QWidget* w) { return w->geometry(); }
+
+}  // namespace
+
+TEST(MainWindow, StateAfterConstruction) {
+  TWindowEnv env;
+  auto w = MakeWindow();
+  EXPECT_EQ(A::FZoom(*w), 1.0f);
+  EXPECT_EQ(A::FOriginX(*w), 0.0f);
+  EXPECT_EQ(A::FOriginY(*w), 0.0f);
+  const std::int32_t zoomRect[4] = {0, 0, 256, 180};
+  EXPECT_TRUE(std::equal(zoomRect, zoomRect + 4, A::FZoomRect(*w)));
+  EXPECT_TRUE(A::FWritingEnabled(*w));
+  EXPECT_FALSE(A::FRepaintNeeded(*w));
+  EXPECT_FALSE(A::FCalibrating(*w));
+  EXPECT_EQ(A::FViewOnly(*w), 0);
+  EXPECT_EQ(A::FMaxRadius(*w), 10.0f);
+  EXPECT_EQ(A::FInkColor(*w), 0u);
+  EXPECT_TRUE(A::FZoomPanelOpen(*w));
+  EXPECT_EQ(A::FOutWidth(*w), 1024);
+  EXPECT_EQ(A::FOutHeight(*w), 718);
+  EXPECT_EQ(A::FPreset(*w), 2);
+  EXPECT_TRUE(A::FSplitCols(*w));
+  EXPECT_TRUE(A::FSplitRows(*w));
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  EXPECT_EQ(A::FScreenWidth(*w), screen.width());
+  EXPECT_EQ(A::FScreenHeightFixed(*w), screen.height() << 10);
+  EXPECT_EQ(A::FExeDir(*w).back(), '/');
+  ASSERT_TRUE(A::FDocument(*w));
+  EXPECT_EQ(A::FDocument(*w)->GetWidth(), 1024);
+  EXPECT_EQ(A::FDocument(*w)->GetHeight(), 718);
+  EXPECT_EQ(A::FDocument(*w)->GetCount(), 0);
+  ASSERT_TRUE(A::FSampleDocument(*w));
+  EXPECT_EQ(A::FBackImage(*w), nullptr);
+  EXPECT_EQ(A::FBackLayer(*w)->Width(), 1024);
+  EXPECT_EQ(A::FOverviewSampleLayer(*w)->Height(), 180);
+  EXPECT_EQ(A::FShadePictures(*w)[1][5], nullptr);
+  EXPECT_EQ(A::FShadePictures(*w)[2][4], w->ImageY[4]->Picture());
+  for (float v : {0.0f, 1.0f, 512.0f, 1023.0f}) EXPECT_EQ(A::FPressureCurve(*w)[int(v)], v);
+}
+
+TEST(MainWindow, GridInUseAndPresets) {
+  TWindowEnv env;
+  auto w = MakeWindow();
+  EXPECT_EQ(A::FGridCellW(*w), 250);
+  EXPECT_EQ(A::FGridCellH(*w), 250);
+  EXPECT_EQ(A::FGridCols(*w), 4);
+  EXPECT_EQ(A::FGridRows(*w), 2);
+  EXPECT_EQ(A::FGridLeft(*w), 11);
+  EXPECT_EQ(A::FGridTop(*w), 109);
+  struct {
+    int Index, Cell, Cols, Rows, Left, Top;
+  } const cases[] = {
+      {0, 500, 2, 1, 11, 109}, {2, 250, 4, 2, 11, 109}, {8, 100, 10, 7, 11, 9},
+      {11, 76, 13, 9, 17, 17}, {19, 47, 21, 14, 17, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Index);
+    EXPECT_EQ(A::FPresetCellW(*w)[c.Index], c.Cell);
+    EXPECT_EQ(A::FPresetCellH(*w)[c.Index], c.Cell);
+    EXPECT_EQ(A::FPresetCols(*w)[c.Index], c.Cols);
+    EXPECT_EQ(A::FPresetRows(*w)[c.Index], c.Rows);
+    EXPECT_EQ(A::FPresetLeft(*w)[c.Index], c.Left);
+    EXPECT_EQ(A::FPresetTop(*w)[c.Index], c.Top);
+  }
+}
+
+TEST(MainWindow, ComponentsAtTheirPlaces) {
+  TWindowEnv env;
+  auto w = MakeWindow();
+  const int t = A::FScreenHeight(*w) - 130 + 28;
+  struct {
+    const char* Name;
+    QWidget* Widget;
+    QRect Rect;
+    bool Visible;
+  } const cases[] = {
+      {"ControlPanel", w->ControlPanel, {0, 638, 1024, 130}, false},
+      {"ZoomPanel", w->ZoomPanel, {745, 410, 277, 228}, false},
+      {"GridPanel", w->GridPanel, {622, 414, 400, 224}, false},
+      {"PanelBlack", w->PanelBlack, {183, t, 270, 45}, false},
+      {"PanelRed", w->PanelRed, {251, t, 225, 45}, false},
+      {"PanelYellow", w->PanelYellow, {319, t, 225, 45}, false},
+      {"PenWPanel", w->PenWPanel, {50, t - 184, 201, 184}, false},
+      {"ImgA", w->ImgA, {0, 0, 1024, 718}, true},
+      {"ImgZoom", w->ImgZoom, {0, 0, 256, 180}, true},
+      {"Panel1", w->Panel1, {11, 23, 256, 180}, true},
+      {"Panel2", w->Panel2, {11, 16, 120, 180}, true},
+      {"Panel3", w->Panel3, {134, 16, 256, 180}, true},
+      {"ImagePW", w->ImagePW, {0, 0, 180, 315}, true},
+      {"ImgTmp", w->ImgTmp, {0, 0, 256, 256}, false},
+      {"ProgressBar1", w->ProgressBar1, {32, 32, 361, 17}, true},
+      {"ImageB5", w->ImageB[5], {225, 0, 45, 45}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Geometry(c.Widget), c.Rect);
+    EXPECT_EQ(!c.Widget->isHidden(), c.Visible);
+  }
+  EXPECT_EQ(w->TabletPanel->height(), 718);
+  EXPECT_EQ(w->PlayPanel->height(), 52);
+  EXPECT_EQ(w->PlayerBar->Max(), 0);
+  EXPECT_TRUE(w->RadioButton9->Checked());
+  EXPECT_TRUE(w->RadioButton1->Checked());
+  EXPECT_EQ(ui::Tag(w->RadioButton4), 800);
+  EXPECT_EQ(ui::Tag(w->ImageR[3]), 3);
+  EXPECT_EQ(w->Timer1->interval(), 10);
+  EXPECT_TRUE(w->Timer1->isActive());
+  EXPECT_EQ(w->Timer2->interval(), 33);
+  EXPECT_FALSE(w->Timer2->isActive());
+  // The shade images hold a dab of their own shade.
+  EXPECT_EQ(w->ImageR[3]->Picture()->Pixel(22, 22), skin::kInkShades[1][3]);
+}
+
+TEST(MainWindow, SettingsReadAtConstruction) {
+  struct {
+    const char* Name;
+    int Value;
+  } const stored[] = {
+      {"Tablet_OffsetX", -3072}, {"Tablet_OffsetY", 1500}, {"Print_Scale", 150},
+      {"Pen_ExRatio", 100},      {"Replay_Rate", 7},       {"Pen_Contour", 0},
+      {"Cursor_Style", 2},       {"Tablet_PrsMin", 10},    {"Tablet_PrsMax", 900},
+  };
+  TWindowEnv env;
+  for (const auto& s : stored) RegWriteInt(s.Name, s.Value);
+  RegWriteString("Save_Path", "/tmp/somewhere/");
+  auto w = MakeWindow();
+  EXPECT_EQ(A::FTabletOffsetX(*w), -3);
+  EXPECT_EQ(A::FTabletOffsetY(*w), 1);
+  EXPECT_FLOAT_EQ(A::FPrintScale(*w), 1.5f);
+  EXPECT_FLOAT_EQ(A::FExRatio(*w), 1.02f);
+  EXPECT_FLOAT_EQ(A::FExRatioHalf(*w), 1.01f);
+  EXPECT_EQ(A::FReplayRate(*w), 7);
+  EXPECT_FALSE(A::FPenContour(*w));
+  EXPECT_EQ(A::FCursorStyle(*w), 2);
+  EXPECT_EQ(A::FPrsMin(*w), 10);
+  EXPECT_EQ(A::FPrsMax(*w), 900);
+  EXPECT_EQ(A::FSavePath(*w), "/tmp/somewhere/");
+  EXPECT_EQ(A::FSkinPath(*w), env.SkinDir);
+}
+
+TEST(MainWindow, SettingsDefaults) {
+  TWindowEnv env;
+  auto w = MakeWindow();
+  EXPECT_EQ(A::FCursorStyle(*w), 1);
+  EXPECT_FLOAT_EQ(A::FPrintScale(*w), 1.0f);
+  EXPECT_EQ(A::FReplayRate(*w), 3);
+  EXPECT_TRUE(A::FPenContour(*w));
+  EXPECT_EQ(A::FPrsMax(*w), 1023);
+  EXPECT_EQ(A::FExRatio(*w), 1.0f);
+  EXPECT_EQ(A::FSavePath(*w), A::FExeDir(*w) + "Save/");
+  EXPECT_EQ(A::FStampPath(*w), A::FExeDir(*w) + "Stamp/");
+  EXPECT_STREQ(A::FAuthor(*w), "tester");
+}
+
+TEST(MainWindow, FileDialogsTakeTheirTextsFromTheMessages) {
+  TWindowEnv env;
+  env.WriteMessages(11);
+  auto w = MakeWindow();
+  EXPECT_EQ(w->OpenSampleDialog.Filter, "message 7|*.stk;*smp|message 8|*.stk|message 9|*.*");
+  EXPECT_EQ(w->OpenSampleDialog.Title, "message 5");
+  EXPECT_EQ(w->DataOpenDialog.Filter, "message 8|*.stk|message 9|*.*");
+  EXPECT_EQ(w->DataOpenDialog.Title, "message 6");
+  EXPECT_EQ(w->DataSaveDialog.Filter, "message 8|*.stk");
+  EXPECT_EQ(w->DataSaveDialog.Title, "message 10");
+  EXPECT_EQ(w->SavePicDialog.Title, "message 10");
+  EXPECT_EQ(w->SavePicDialog.Filter, "JPEG Image (*.jpg;*.jpeg)|*.jpg;*.jpeg|Bitmap Image (*.bmp)|*.bmp");
+  // Eleven lines are enough to start; a later line beyond them fails where
+  // it is asked for.
+  EXPECT_THROW(A::FMessages(*w)->Strings(11), EListError);
+  EXPECT_TRUE(env.Dialogs->Messages().empty());
+}
+
+TEST(MainWindow, ShortOrMissingMessageListEndsConstruction) {
+  struct {
+    int Lines;  // -1: no file
+    const char* Error;
+  } const cases[] = {{-1, "List index out of bounds (9)"}, {0, "List index out of bounds (9)"},
+                     {9, "List index out of bounds (9)"}, {10, "List index out of bounds (10)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Lines);
+    TWindowEnv env;
+    if (c.Lines < 0)
+      env.RemoveSkinFile("Messages.txt");
+    else
+      env.WriteMessages(c.Lines);
+    try {
+      MakeWindow();
+      ADD_FAILURE() << "constructed";
+    } catch (const EListError& e) {
+      EXPECT_STREQ(e.what(), c.Error);
+    }
+  }
+}
+
+TEST(MainWindow, DefaultSkinLoadsEveryPicture) {
+  TWindowEnv env;
+  auto w = MakeWindow();
+  const auto bitmaps = A::SkinBitmaps(*w);
+  ASSERT_EQ(bitmaps.size(), std::size_t(skin::kPictureCount));
+  for (int i = 0; i < skin::kPictureCount; ++i) {
+    SCOPED_TRACE(skin::kPictures[i].File);
+    EXPECT_EQ((*bitmaps[std::size_t(i)])->Width(), skin::kPictures[i].Width);
+    EXPECT_EQ((*bitmaps[std::size_t(i)])->Height(), skin::kPictures[i].Height);
+  }
+}
+
+TEST(MainWindow, FirstMissingSkinPictureStopsTheList) {
+  TWindowEnv env;
+  env.RemoveSkinFile("SelC.bmp");
+  auto w = MakeWindow();
+  const auto bitmaps = A::SkinBitmaps(*w);
+  for (int i = 0; i < skin::kPictureCount; ++i) {
+    SCOPED_TRACE(skin::kPictures[i].File);
+    EXPECT_EQ((*bitmaps[std::size_t(i)])->Empty(), i >= 3);
+  }
+  EXPECT_TRUE(env.Dialogs->Messages().empty());
+}
+
+TEST(MainWindow, FailedReloadKeepsThePreviousPictures) {
+  TWindowEnv env;
+  auto w = MakeWindow();
+  env.RemoveSkinFile("black.bmp");
+  // A picture that is not a BMP fails the same way.
+  {
+    std::FILE* f = std::fopen((env.SkinDir + "SelA.bmp").c_str(), "wb");
+    std::fputs("not a picture", f);
+    std::fclose(f);
+  }
+  w->LoadSkinPictures("GridSelect.bmp");
+  const auto bitmaps = A::SkinBitmaps(*w);
+  for (int i = 0; i < skin::kPictureCount; ++i) {
+    SCOPED_TRACE(skin::kPictures[i].File);
+    EXPECT_EQ((*bitmaps[std::size_t(i)])->Width(), skin::kPictures[i].Width);
+  }
+}
+
+TEST(MainWindow, HotKeyAtomsBySlot) {
+  TWindowEnv env;
+  std::int32_t ids[7];
+  {
+    auto w = MakeWindow();
+    const char* expected[7] = {"E_ZUMO3_001", "E_ZUMO3_002", "E_ZUMO3_006", "E_ZUMO3_007",
+                               "E_ZUMO3_003", "E_ZUMO3_004", "E_ZUMO3_005"};
+    for (int i = 0; i < 7; ++i) {
+      ids[i] = A::FHotKeyIds(*w)[i];
+      EXPECT_EQ(ui::GlobalAtomName(ids[i]), expected[i]) << i;
+    }
+  }
+  // The destructor releases them.
+  for (int id : ids) EXPECT_EQ(ui::GlobalAtomName(id), "");
+}
+
+class MainWindowHotKeys : public ::testing::Test {
+ protected:
+  void Press(int slot) {
+    ui::TMessage m{ui::WM_HOTKEY, std::uintptr_t(A::FHotKeyIds(*W)[slot]), 0, 0, nullptr};
+    bool handled = false;
+    W->AppMessage(m, handled);
+    EXPECT_TRUE(handled);
+  }
+  TWindowEnv Env;
+  std::unique_ptr<TZumo3Win> W = MakeWindow();
+};
+
+TEST_F(MainWindowHotKeys, ReplayRateStaysWithinZeroToTwenty) {
+  struct {
+    int Start, Slot, Expected;
+  } const cases[] = {{20, 3, 20}, {19, 3, 20}, {0, 2, 0}, {1, 2, 0}, {3, 3, 4}, {3, 2, 2}};
+  for (const auto& c : cases) {
+    A::FReplayRate(*W) = c.Start;
+    Press(c.Slot);
+    EXPECT_EQ(A::FReplayRate(*W), c.Expected) << c.Start << " slot " << c.Slot;
+  }
+}
+
+TEST_F(MainWindowHotKeys, OtherMessagesAndUnknownIdsPassThrough) {
+  ui::TMessage paint{ui::WM_PAINT, 0, 0, 0, nullptr};
+  bool handled = false;
+  W->AppMessage(paint, handled);
+  EXPECT_FALSE(handled);
+  A::FReplayRate(*W) = 5;
+  ui::TMessage unknown{ui::WM_HOTKEY, 0x1234, 0, 0, nullptr};
+  W->AppMessage(unknown, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(A::FReplayRate(*W), 5);
+}
+
+TEST_F(MainWindowHotKeys, OpenMovesThePointerToTheScreenCentre) {
+  QCursor::setPos(3, 4);
+  Press(6);
+  EXPECT_EQ(QCursor::pos(), QPoint(A::FScreenWidth(*W) / 2, A::FScreenHeight(*W) / 2));
+}
+
+TEST_F(MainWindowHotKeys, RegisteredOnActivationAndTakenFromTheKeyboard) {
+  W->Show();
+  wintest::RunEvents(50);
+  ASSERT_TRUE(W->Active());
+  // Registered: the same id cannot be registered twice.
+  EXPECT_FALSE(ui::RegisterHotKey(W.get(), A::FHotKeyIds(*W)[3], ui::MOD_CONTROL | ui::MOD_SHIFT, 'F'));
+  A::FReplayRate(*W) = 5;
+  if (!ui::HotKeysSystemWide()) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::sendEvent(W->ImgA, &key);
+  } else {
+    ui::DispatchHotKey(A::FHotKeyIds(*W)[3]);
+  }
+  wintest::RunEvents(20);
+  EXPECT_EQ(A::FReplayRate(*W), 6);
+}
+
+TEST(MainWindow, ActivationEnablesWritingAndTheRepaintTimer) {
+  TWindowEnv env;
+  auto w = MakeWindow();
+  A::FWritingEnabled(*w) = false;
+  A::FReplaying(*w) = true;
+  A::FPlacingStamp(*w) = true;
+  w->Timer1->stop();
+  w->Timer2->start();
+  w->ControlPanel->show();
+  w->Show();
+  wintest::RunEvents(50);
+  EXPECT_TRUE(A::FWritingEnabled(*w));
+  EXPECT_FALSE(A::FReplaying(*w));
+  EXPECT_FALSE(A::FPlacingStamp(*w));
+  EXPECT_TRUE(w->Timer1->isActive());
+  EXPECT_FALSE(w->Timer2->isActive());
+  EXPECT_TRUE(w->ControlPanel->isHidden());
+}
+
+TEST(MainWindow, RepaintTimerPaintsOnlyWhenAsked) {
+  TWindowEnv env;
+  auto w = MakeWindow();
+  w->Show();
+  wintest::RunEvents(50);
+  w->Timer1->stop();
+  w->ImgA->Repaint();
+  w->ImgZoom->Repaint();
+  w->ImgA->Picture()->SetPixel(100, 200, 0x0000FF);
+  w->ImgA->Picture()->SetPixel(140, 210, 0x0000FF);
+  w->ImgZoom->Picture()->SetPixel(5, 6, 0);
+  A::FRepaintNeeded(*w) = false;
+  w->Timer1Timer(w->Timer1);
+  const TRect pending = w->ImgA->ChangedRect();
+  EXPECT_EQ(pending.Left, 100);
+  EXPECT_EQ(pending.Top, 200);
+  EXPECT_EQ(pending.Right, 141);
+  EXPECT_EQ(pending.Bottom, 211);
+  A::FRepaintNeeded(*w) = true;
+  w->Timer1Timer(w->Timer1);
+  EXPECT_FALSE(A::FRepaintNeeded(*w));
+  EXPECT_EQ(w->ImgA->ChangedRect().Width(), 0);
+  EXPECT_EQ(w->ImgZoom->ChangedRect().Width(), 0);
+}
+
+TEST(MainWindow, ProgressPanelCentredOnResize) {
+  TWindowEnv env;
+  auto w = MakeWindow();
+  w->setWindowState(Qt::WindowNoState);
+  w->resize(1024, 768);
+  QResizeEvent e(QSize(1024, 768), QSize(800, 600));
+  QApplication::sendEvent(w.get(), &e);
+  EXPECT_EQ(w->PanelProgress->pos(), QPoint(299, 345));
+}
+
+TEST(MainWindow, CursorStyleFollowsTheSendersTag) {
+  TWindowEnv env;
+  RegWriteInt("Cursor_Style", 1);
+  auto w = MakeWindow();
+  EXPECT_EQ(w->TabletPanel->cursor().hotSpot(), QPoint(3, 3));
+  w->SetCursorStyleExecute(w->RadioButton7);
+  EXPECT_EQ(w->TabletPanel->cursor().hotSpot(), QPoint(0, 19));
+  w->SetCursorStyleExecute(w->RadioButton9);
+  EXPECT_EQ(w->TabletPanel->cursor().hotSpot(), QPoint(0, 0));
+  EXPECT_EQ(A::FCursorStyle(*w), 1);
+}
+
+TEST(MainWindow, FirstUseAsksForTheAuthorAndTakesItAtOnce) {
+  TWindowEnv env(false);
+  bool asked = false;
+  wintest::WhenModal([&](QWidget* form) {
+    auto* login = qobject_cast<TLoginDlg*>(form);
+    ASSERT_NE(login, nullptr);
+    asked = true;
+    EXPECT_EQ(login->FMode, 0);
+    login->Edit1->SetText("Alice");
+    login->OKBtn->click();
+  });
+  auto w = MakeWindow();
+  EXPECT_TRUE(asked);
+  EXPECT_STREQ(A::FAuthor(*w), "Alice");
+  EXPECT_EQ(RegReadString("Author", ""), "Alice");
+}
+
+TEST(MainWindow, FirstUseCancelledRunsWithoutAnAuthor) {
+  TWindowEnv env(false);
+  wintest::WhenModal([](QWidget* form) { static_cast<ui::TForm*>(form)->Close(); });
+  auto w = MakeWindow();
+  EXPECT_STREQ(A::FAuthor(*w), "");
+  // The password is what the store gives for none stored.
+  TNameBuffer stored{};
+  RegReadPassword(stored, A::FPasswordMask(*w));
+  EXPECT_TRUE(SameText(A::FPassword(*w), stored));
+  EXPECT_EQ(RegReadString("Author", "none"), "none");
+}
