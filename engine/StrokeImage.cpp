@@ -158,7 +158,7 @@ void WriteMask(ByteWriter& w, const TBitmap* picture) {
   w.U32(std::uint32_t(w8));
   w.U32(std::uint32_t(height));
   std::vector<std::uint8_t> row(std::size_t(w8 / 8));
-  for (int y = 0; y < height; ++y) {
+  for (int y = 0; !row.empty() && y < height; ++y) {
     std::fill(row.begin(), row.end(), 0);
     const std::uint8_t* px = picture->ScanLine(y);
     for (int x = 0; x < width; ++x, px += 3) {
@@ -308,9 +308,10 @@ bool ReadStamp2(ByteReader& r, TPenReplay2& doc, TColor color) {
   if (!r.F32(x) || !r.F32(y) || !r.F32(width) || !r.F32(height) || !r.U32(w8) || !r.U32(h))
     return false;
   const std::uint64_t rowBytes = w8 / 8;
-  if (w8 % 8 != 0 || w8 > INT_MAX / 4 || h > INT_MAX) return false;
+  const std::uint64_t stride = (std::uint64_t(w8) * 3 + 3) & ~std::uint64_t(3);
+  if (w8 % 8 != 0 || h > INT_MAX || stride > TBitmap::kMaxPixelBytes) return false;
   if (rowBytes && r.Left() / rowBytes < h) return false;
-  if (std::uint64_t(TBitmap::StrideFor(int(w8))) * h > TBitmap::kMaxPixelBytes) return false;
+  if (h && stride > TBitmap::kMaxPixelBytes / h) return false;
   const std::uint8_t* mask = r.Take(rowBytes * h);
   auto picture = std::make_unique<TBitmap>(int(w8), int(h));
   for (std::uint32_t row = 0; rowBytes && row < h; ++row) {

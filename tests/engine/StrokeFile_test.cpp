@@ -583,15 +583,16 @@ TEST(StrokeImageRead, TenPointsWithStepFourReadBackAsThirteen) {
 class StrokeFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(LoadCodecLibrary(), 1) << GetCodecErrorText();
     FDir = fs::temp_directory_path() / ("zumo-stroke-" + std::to_string(::getpid()) + "-" +
                                         testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(FDir);
     fs::create_directories(FDir);
+    ASSERT_EQ(LoadCodecLibrary(), 1) << GetCodecErrorText();
   }
   void TearDown() override {
-    fs::permissions(FDir, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(FDir);
+    std::error_code ignored;
+    fs::permissions(FDir, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(FDir, ignored);
   }
   std::string Path(const std::string& name) const { return (FDir / name).string(); }
   // A reader whose decoded temporary file lives in this test's folder.

@@ -1,0 +1,18 @@
+// Plain stroke-file images from outside: the reader must end every one with
+// a result code or the picture error, and the writer must take whatever
+// document the reader built.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/PenReplay.h"
+#include "engine/StrokeImage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static TPenReplay2 doc(1024, 718);
+  doc.Clear();
+  try {
+    if (stroke_image::ReadImage(doc, data, size) == 0) stroke_image::BuildImage(doc, 2);
+  } catch (const EPictureError&) {
+  }
+  return 0;
+}
