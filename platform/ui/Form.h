@@ -23,8 +23,9 @@ enum class TPosition { poDesigned, poScreenCenter, poOwnerFormCenter };
 class TForm : public QWidget {
   Q_OBJECT
  public:
-  // A form with an owner is a window of its own, centred over the owner and
-  // deleted with it unless deleted before.
+  // A form with an owner is a window of its own, deleted with the owner
+  // unless deleted before: whoever holds it in a unique_ptr must let go of
+  // it before the owner goes.
   explicit TForm(QWidget* owner = nullptr);
   ~TForm() override;
 
