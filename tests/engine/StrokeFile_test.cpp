@@ -479,6 +479,7 @@ TEST(StrokeImageRead, DamagedRecordsEndTheReading) {
       {"stamp length beyond the end", fill(Header3()).U32(1).U32(1).U32(0).U32(0).U32(0x7FFFFFFF).Raw("BM", 2)},
       {"mask beyond the end", fill(Header3()).U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(0xFFFFFFF8).U32(0xFFFFFFFF)},
       {"mask width not whole bytes", fill(Header3()).U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(7).U32(0x7FFFFFFF)},
+      {"mask stride beyond any bitmap", fill(Header3()).U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(0x18000100).U32(0)},
       {"background length beyond the end", fill(Header3()).U32(5).U32(5).U32(2).U32(1).U32(1000).Raw("BM", 2)},
   };
   for (const Case& c : cases) {
@@ -490,6 +491,21 @@ TEST(StrokeImageRead, DamagedRecordsEndTheReading) {
     EXPECT_EQ(doc.FFirst->FType, 3);
     EXPECT_EQ(doc.FBackground, nullptr);
   }
+}
+
+// No mask bytes back a zero-wide stamp, however high it claims to be: it
+// reads and writes again without walking its rows.
+TEST(StrokeImageRead, ZeroWideMaskedStampOfHugeHeight) {
+  TPenReplay2 doc(10, 10);
+  Image i = Header3();
+  i.U32(2).U32(1).F32(0).F32(0).F32(0).F32(0).U32(0).U32(0x40A00000);
+  ASSERT_EQ(Read(doc, i.Done(kSize3)), 0);
+  ASSERT_EQ(doc.GetCount(), 1);
+  auto* stamp = static_cast<TStampData2*>(doc.FFirst);
+  EXPECT_EQ(stamp->FPicture->Width(), 0);
+  EXPECT_EQ(stamp->FPicture->Height(), 0x40A00000);
+  const Bytes again = stroke_image::BuildImage(doc, 1);
+  EXPECT_EQ(again.size(), 556u + 8 + 24);
 }
 
 TEST(StrokeImageRead, ShortHeaderReadsWhatIsThere) {
