@@ -101,6 +101,22 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+bool ReadBack(int fd, std::vector<std::uint8_t>& bytes) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+  std::size_t used = 0;
+  while (used < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    used += std::size_t(n);
+  }
+  std::uint8_t extra;
+  ssize_t n;
+  while ((n = ::read(fd, &extra, 1)) < 0 && errno == EINTR) {
+  }
+  return n == 0;
+}
+
 bool ReadToEnd(int fd, std::vector<std::uint8_t>& out) {
   out.clear();
   // Regular files are read straight into a buffer of their size; whatever
@@ -161,8 +177,10 @@ int DecodeThroughTemp(const char* tempPath, std::vector<std::uint8_t>& image) {
   stroke_file::TempFile temp(tempPath);
   if (!temp.Created()) return 5;
   if (!stroke_file::WriteAll(temp.Fd(), plain.data(), plain.size())) return 5;
-  // Read back through the same descriptor: nothing can swap the file between.
-  if (::lseek(temp.Fd(), 0, SEEK_SET) != 0 || !stroke_file::ReadToEnd(temp.Fd(), image)) return 5;
+  // Read back through the same descriptor (nothing can swap the file in
+  // between), into the buffer it was written from.
+  if (!stroke_file::ReadBack(temp.Fd(), plain)) return 5;
+  image.swap(plain);
   return 0;
 }
 
@@ -210,9 +228,9 @@ int TPenReplay2::SaveToFile(const std::string& path, int step, const char* autho
   {
     stroke_file::TempFile temp(path + ".tmp");
     if (!temp.Created()) return 1;
-    const std::vector<std::uint8_t> built = stroke_image::BuildImage(*this, step);
-    if (!stroke_file::WriteAll(temp.Fd(), built.data(), built.size())) return 1;
-    if (::lseek(temp.Fd(), 0, SEEK_SET) != 0 || !stroke_file::ReadToEnd(temp.Fd(), image)) return 1;
+    image = stroke_image::BuildImage(*this, step);
+    if (!stroke_file::WriteAll(temp.Fd(), image.data(), image.size())) return 1;
+    if (!stroke_file::ReadBack(temp.Fd(), image)) return 1;
   }
   std::vector<unsigned char> encoded;
   if (image.size() > std::size_t(INT_MAX) ||

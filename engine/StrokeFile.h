@@ -22,5 +22,8 @@ bool ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t 
 // Reads an open descriptor from its current position to its end.
 bool ReadToEnd(int fd, std::vector<std::uint8_t>& out);
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
+// Reads the whole file behind fd again into bytes, which must come out
+// exactly as long as the file.
+bool ReadBack(int fd, std::vector<std::uint8_t>& bytes);
 
 }  // namespace stroke_file
