@@ -194,7 +194,7 @@ void TZumo3Win::PenLift(TPenTrack& track, const TPenSample& s, bool reversed) {
     const TPenPoint overview = PaperToOverview(paper);
     FOverviewRenderer->LineTo(overview.x, overview.y, 0.0f);
     FRepaintNeeded = true;
-  } else {
+  } else if (FTool == 1) {
     FillAt(tail.x, tail.y);
   }
   const int count = FDocument->GetCount();
