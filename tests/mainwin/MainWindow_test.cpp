@@ -426,3 +426,27 @@ TEST(MainWindow, FirstUseCancelledRunsWithoutAnAuthor) {
   EXPECT_TRUE(SameText(A::FPassword(*w), stored));
   EXPECT_EQ(RegReadString("Author", "none"), "none");
 }
+
+TEST(MainWindow, ModalFormsLeaveActivationAndHotKeysAlone) {
+  TWindowEnv env;
+  auto w = MakeWindow();
+  w->Show();
+  wintest::RunEvents(50);
+  ASSERT_TRUE(w->Active());
+  A::FReplayRate(*w) = 4;
+  int rateDuringModal = -1;
+  wintest::WhenModal([&](QWidget* form) {
+    // A hot key pressed while a modal form is open runs on top of it.
+    ui::DispatchHotKey(A::FHotKeyIds(*w)[3]);
+    wintest::RunEvents(20);
+    rateDuringModal = A::FReplayRate(*w);
+    static_cast<ui::TForm*>(form)->Close();
+  });
+  ui::TForm dialog(w.get());
+  dialog.ShowModal();
+  EXPECT_EQ(rateDuringModal, 5);
+  EXPECT_TRUE(A::FWritingEnabled(*w));
+  EXPECT_TRUE(w->Timer1->isActive());
+  // Still registered.
+  EXPECT_FALSE(ui::RegisterHotKey(w.get(), A::FHotKeyIds(*w)[0], ui::MOD_CONTROL, 'B'));
+}
