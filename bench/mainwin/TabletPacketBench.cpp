@@ -85,6 +85,14 @@ void BM_PacketRoad(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     SendPacket(panel, i++);
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    if (i % 101 == 0) {
+      // Between strokes the event loop gets its turn, as it does between
+      // packets in the program; delivering single messages by hand leaves
+      // Qt's posted-event list to grow until a full pass compacts it.
+      state.PauseTiming();
+      QCoreApplication::processEvents();
+      state.ResumeTiming();
+    }
   }
   // Finish the stroke outside the measurement, so the next run starts up.
   while (i % 101 != 0) SendPacket(panel, i++);
