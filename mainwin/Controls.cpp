@@ -85,7 +85,11 @@ TWinControl::TWinControl(QWidget* parent) : QWidget(parent) {
 }
 
 bool TWinControl::event(QEvent* e) {
-  if (!WindowProc || FInDefault) return QWidget::event(e);
+  if (FInDefault) return QWidget::event(e);
+  if (!WindowProc) {
+    if (Mouse.Deliver(this, e, this)) return true;
+    return QWidget::event(e);
+  }
   ui::TMessage message;
   message.Event = e;
   if (e->type() == QEvent::Paint) {

@@ -2,6 +2,7 @@
 // skin's messages, the cursor resources, atoms and hot keys, and the
 // controls' window procedures and partial repaints.
 #include <QApplication>
+#include <QMouseEvent>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -227,4 +228,31 @@ TEST(Controls, ImageRepaintsOnlyTheChangedRectangle) {
   // A new picture of another size is painted whole.
   image.SetPicture(TBitmap(10, 10));
   EXPECT_EQ(image.Repaint().Width(), 10);
+}
+
+TEST(Controls, MouseEventsReachTheirHandlersWithOrWithoutAReplacedProcedure) {
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced);
+    TWinControl control(nullptr);
+    control.resize(50, 50);
+    if (replaced) {
+      const TWndMethod old = control.DefaultWndProc();
+      control.WindowProc = [old](ui::TMessage& m) { old(m); };
+    }
+    int downX = -1, downY = -1, clicks = 0;
+    control.Mouse.OnMouseDown = [&](TObject*, TMouseButton b, TShiftState, int x, int y) {
+      EXPECT_EQ(b, mbRight);
+      downX = x, downY = y;
+    };
+    control.Mouse.OnClick = [&](TObject*) { ++clicks; };
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(12, 34), QPointF(12, 34), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(&control, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(12, 34), QPointF(12, 34), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&control, &release);
+    EXPECT_EQ(downX, 12);
+    EXPECT_EQ(downY, 34);
+    EXPECT_EQ(clicks, 1);
+  }
 }
