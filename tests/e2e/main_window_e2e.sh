@@ -9,7 +9,7 @@ work=$2
 rm -rf "$work"
 mkdir -p "$work/config"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/xserver.sh"
 
 # One stroke from (200, 200) to (600, 400) of the writing panel, then a lift.
 {
@@ -20,34 +20,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
   echo "10 600 400 0"
 } > "$work/stroke.txt"
 
-# A display of our own: the server picks a free number and reports it.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-
+start_xserver "$work"
 export XDG_CONFIG_HOME="$work/config" ZUMO_TABLET_SCRIPT="$work/stroke.txt"
-unset QT_QPA_PLATFORM
 "$program" 2>"$work/stderr.txt" &
 pid=$!
 
 # The first-use dialog comes before the main window.
-dialog=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -1) || fail "no author dialog"
-name=$(xdotool getwindowname "$dialog")
-xdotool windowfocus "$dialog"
-sleep 0.3
-xdotool type --delay 20 "Alice"
-xdotool key Return
+answer_author_dialog "Alice"
 for _ in $(seq 50); do grep -rqs "Alice" "$work/config" && break; sleep 0.1; done
-grep -rqs "Alice" "$work/config" || fail "the author was not stored (dialog '$name')"
+grep -rqs "Alice" "$work/config" || fail "the author was not stored"
 
 # The stroke plays once the main window shows; give it time to finish.
 sleep 3
