@@ -286,7 +286,25 @@ class TZumo3Win : public ui::TForm {
   void PenLift(TPenTrack& track, const TPenSample& sample, bool reversed);
   void FillAt(float vx, float vy);
   TPenSample SampleAt(std::int32_t x, std::int32_t y, float pressure) const;
+
+  // --- paper view (PaperView.cpp): the frame placed while dragging, the
+  // full redraw, and the progress panel of long redraws
+  void PlaceZoomFrame(int x, int y, TShiftState shift);
+  void FullRedraw();
+  void ProgressStart(int count, int messageLine);
+  void ProgressStep();
+  void ProgressStop();
+  void RepaintPaper();
+  std::int32_t FProgressCounter = 0;
+  bool FProgressShown = false;
+  // --- navigation (Navigation.cpp)
+  void SetPlayPosition(int position);
+  TVEXAPenData* NextItemToDraw();
 };
 
 // The program's main window while it exists.
 extern TZumo3Win* Zumo3Win;
+
+// The stroke whose remaining points the replay draws; not owned, meaningful
+// only while the window's replay has a stroke unfinished.
+extern TStrokeData* ReplayStroke;

@@ -1,0 +1,326 @@
+// The paper view: the three prepared layers at view and overview size, the
+// items of a document drawn over them, the zoom change and the zoom frame
+// dragged on the overview.
+#include <algorithm>
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include "engine/FuzzyLine.h"
+#include "mainwin/MainB.h"
+#include "mainwin/MessageList.h"
+#include "mainwin/ViewMath.h"
+
+namespace {
+
+constexpr TColor kViewGridColor = 0xBDBDFF;
+constexpr TColor kOverviewGridColor = 0x5555FF;
+constexpr TColor kSampleColor = 0xB0B0FF;
+constexpr int kProgressLine = 16;
+constexpr int kSampleProgressLine = 17;
+
+// Where a document's paper pixels land on the paper view.
+struct TViewMap {
+  float Zoom, OriginX, OriginY;
+  float X(float x) const { return (x - OriginX) * Zoom; }
+  float Y(float y) const { return (y - OriginY) * Zoom; }
+};
+
+// The item as its own kind, or null when its type says otherwise; a type
+// changed from outside never makes one kind read as another.
+template <class T>
+T* As(TVEXAPenData* item, TVEXAPenData::TKind kind) {
+  return item->FType == kind && item->Kind() == kind ? static_cast<T*>(item) : nullptr;
+}
+
+// A stroke in the renderers' current colours.
+void DrawStroke(TStrokeData& stroke, const TViewMap& m, TFuzzyLine& paper, TFuzzyLine& overview) {
+  TPenReplayPoint* p = stroke.FirstPoint();
+  if (!p) return;
+  paper.StartAt(m.X(p->FX), m.Y(p->FY), p->FRadius * m.Zoom);
+  overview.StartAt(p->FX * 0.25f, p->FY * 0.25f, p->FRadius * 0.25f);
+  while ((p = stroke.NextPoint())) {
+    paper.LineTo(m.X(p->FX), m.Y(p->FY), p->FRadius * m.Zoom);
+    overview.LineTo(p->FX * 0.25f, p->FY * 0.25f, p->FRadius * 0.25f);
+  }
+}
+
+// A surface flood fill with the renderer's brush at a work-bitmap pixel.
+void FillWork(TFuzzyLine& renderer, int x, int y) {
+  TBitmap& work = *renderer.FWork;
+  if (x >= 0 && y >= 0 && x < work.Width() && y < work.Height())
+    work.Canvas().FloodFill(x, y, work.Pixel(x, y), TFillStyle::fsSurface);
+  renderer.UpdateAll();
+}
+
+void DrawFill(const TFillCmdData& fill, const TViewMap& m, TFuzzyLine& paper, TFuzzyLine& overview) {
+  FillWork(overview, view::Trunc(fill.FX), view::Trunc(fill.FY));
+  FillWork(paper, view::Trunc(m.X(fill.FX) * 4), view::Trunc(m.Y(fill.FY) * 4));
+}
+
+// Stamps leave the paper unchanged where they are white.
+TBitmap* StampPicture(const std::unique_ptr<TBitmap>& picture) {
+  if (!picture || picture->Empty()) return nullptr;
+  picture->Transparent = true;
+  picture->TransparentMode = TTransparentMode::tmFixed;
+  picture->TransparentColor = clWhite;
+  return picture.get();
+}
+
+void DrawStamp(TStampData& stamp, const TViewMap& m, TFuzzyLine& paper, TFuzzyLine& overview) {
+  TBitmap* b = StampPicture(stamp.FPicture);
+  if (!b) return;
+  const int vx = view::Trunc(m.X(float(stamp.FX))), vy = view::Trunc(m.Y(float(stamp.FY)));
+  const int vw = view::Trunc(float(b->Width()) * m.Zoom), vh = view::Trunc(float(b->Height()) * m.Zoom);
+  paper.FWork->Canvas().StretchDraw({4 * vx, 4 * vy, 4 * (vx + vw), 4 * (vy + vh)}, *b);
+  paper.UpdateRect(vx, vy, vx + vw, vy + vh);
+  const int x = stamp.FX, y = stamp.FY, bw = b->Width(), bh = b->Height();
+  overview.FWork->Canvas().StretchDraw({x, y, x + bw, y + bh}, *b);
+  overview.UpdateRect(x / 4, y / 4, (x + bw) / 4, (y + bh) / 4);
+}
+
+void DrawStamp2(TStampData2& stamp, const TViewMap& m, TFuzzyLine& paper, TFuzzyLine& overview) {
+  TBitmap* b = StampPicture(stamp.FPicture);
+  if (!b) return;
+  using view::Trunc;
+  const float sx = m.X(stamp.FX), sy = m.Y(stamp.FY), sw = stamp.FWidth * m.Zoom, sh = stamp.FHeight * m.Zoom;
+  paper.FWork->Canvas().StretchDraw({Trunc(4 * sx), Trunc(4 * sy), Trunc(4 * (sx + sw)), Trunc(4 * (sy + sh))}, *b);
+  paper.UpdateRect(Trunc(sx), Trunc(sy), Trunc(sx + sw + 1), Trunc(sy + sh + 1));
+  const float x = stamp.FX, y = stamp.FY, w = stamp.FWidth, h = stamp.FHeight;
+  overview.FWork->Canvas().StretchDraw({Trunc(x), Trunc(y), Trunc(x + w), Trunc(y + h)}, *b);
+  overview.UpdateRect(Trunc(x / 4), Trunc(y / 4), Trunc((x + w + 1) / 4), Trunc((y + h + 1) / 4));
+}
+
+void FillWhite(TBitmap& layer) {
+  TCanvas& c = layer.Canvas();
+  c.Brush = TBrush{clWhite, TBrushStyle::bsSolid};
+  c.FillRect({0, 0, layer.Width(), layer.Height()});
+}
+
+void CopyWhole(TBitmap& layer, const TRect& dest, const TBitmap& picture) {
+  layer.Canvas().CopyRect(dest, picture, {0, 0, picture.Width(), picture.Height()});
+}
+
+void DrawGridLines(TBitmap& layer, TColor color, const std::vector<view::TLine>& lines) {
+  TCanvas& c = layer.Canvas();
+  c.Pen = TPen{color, 1, TPenMode::pmCopy};
+  for (const view::TLine& line : lines) {
+    c.MoveTo(line.From.x, line.From.y);
+    c.LineTo(line.To.x, line.To.y);
+  }
+}
+
+}  // namespace
+
+void TZumo3Win::RenderBackground() {
+  FillWhite(*FBackLayer);
+  FillWhite(*FOverviewBackLayer);
+  if (!FBackImage) return;
+  const TBitmap& image = *FBackImage;
+  if (FBackKind == 1) {
+    // Tiles keep their pixel size whatever the zoom or the picture.
+    for (TBitmap* layer : {FBackLayer.get(), FOverviewBackLayer.get()})
+      for (const TPoint& at : view::TextureTiles(layer->Width(), layer->Height(), image.Width(), image.Height()))
+        layer->Canvas().Draw(at.x, at.y, image);
+  } else if (FBackKind == 2) {
+    const view::TPlacement p = view::PlaceImage(FBackMode, image.Width(), image.Height(), FZoom, FOriginX, FOriginY,
+                                                FBackLayer->Width(), FBackLayer->Height());
+    if (p.Empty) return;
+    CopyWhole(*FOverviewBackLayer, p.Overview, image);
+    CopyWhole(*FBackLayer, p.View, image);
+  }
+}
+
+void TZumo3Win::RenderSample() {
+  if (FBackImage) {
+    FSampleLayer->Canvas().Draw(0, 0, *FBackLayer);
+    FSampleRenderer->LoadFromTarget();
+    FOverviewSampleLayer->Canvas().Draw(0, 0, *FOverviewBackLayer);
+    FSampleOverviewRenderer->LoadFromTarget();
+  } else {
+    FSampleRenderer->Clear();
+    FSampleOverviewRenderer->Clear();
+  }
+  if (!FSampleShown) {
+    FSampleDocument->Clear();
+    return;
+  }
+  const TViewMap m{FZoom, FOriginX, FOriginY};
+  ProgressStart(FSampleDocument->GetCount(), kSampleProgressLine);
+  for (TVEXAPenData* item = FSampleDocument->GotoFirst(); item; item = FSampleDocument->GotoNext()) {
+    ProgressStep();
+    // The copybook page shows its ink pale and never its stamps.
+    if (auto* stroke = As<TStrokeData>(item, TVEXAPenData::kStroke)) {
+      FSampleRenderer->SetColor(kSampleColor);
+      FSampleOverviewRenderer->SetColor(kSampleColor);
+      DrawStroke(*stroke, m, *FSampleRenderer, *FSampleOverviewRenderer);
+    } else if (auto* fill = As<TFillCmdData>(item, TVEXAPenData::kFill)) {
+      FSampleRenderer->SetColor(kSampleColor);
+      FSampleOverviewRenderer->SetColor(kSampleColor);
+      DrawFill(*fill, m, *FSampleRenderer, *FSampleOverviewRenderer);
+    }
+  }
+  ProgressStop();
+}
+
+void TZumo3Win::RenderGridOverlay() {
+  const TBitmap& source = FSampleShown ? *FSampleLayer : *FBackLayer;
+  const TBitmap& overviewSource = FSampleShown ? *FOverviewSampleLayer : *FOverviewBackLayer;
+  FGridLayer->Canvas().Draw(0, 0, source);
+  FOverviewGridLayer->Canvas().Draw(0, 0, overviewSource);
+  const view::TGrid grid{FGridLeft, FGridTop, FGridCellW, FGridCellH, FGridCols, FGridRows};
+  DrawGridLines(*FOverviewGridLayer, kOverviewGridColor, view::OverviewGridLines(grid));
+  DrawGridLines(*FGridLayer, kViewGridColor, view::ViewGridLines(grid, FZoom, FOriginX, FOriginY));
+}
+
+void TZumo3Win::RestorePaper() {
+  const TBitmap* layer = nullptr;
+  const TBitmap* overview = nullptr;
+  if (FGridShown)
+    layer = FGridLayer.get(), overview = FOverviewGridLayer.get();
+  else if (FSampleShown)
+    layer = FSampleLayer.get(), overview = FOverviewSampleLayer.get();
+  else if (FBackImage)
+    layer = FBackLayer.get(), overview = FOverviewBackLayer.get();
+  if (!layer) {
+    FPaperRenderer->Clear();
+    FOverviewRenderer->Clear();
+    return;
+  }
+  ImgA->Canvas().Draw(0, 0, *layer);
+  FPaperRenderer->LoadFromTarget();
+  ImgZoom->Canvas().Draw(0, 0, *overview);
+  FOverviewRenderer->LoadFromTarget();
+}
+
+void TZumo3Win::DrawItem(TVEXAPenData* item) {
+  if (!item) return;
+  TFuzzyLine& paper = *FPaperRenderer;
+  TFuzzyLine& overview = *FOverviewRenderer;
+  const TViewMap m{FZoom, FOriginX, FOriginY};
+  if (auto* stroke = As<TStrokeData>(item, TVEXAPenData::kStroke)) {
+    paper.SetColor(item->FColor);
+    overview.SetColor(item->FColor);
+    DrawStroke(*stroke, m, paper, overview);
+  } else if (auto* stamp = As<TStampData>(item, TVEXAPenData::kStamp)) {
+    DrawStamp(*stamp, m, paper, overview);
+  } else if (auto* stamp2 = As<TStampData2>(item, TVEXAPenData::kStamp2)) {
+    DrawStamp2(*stamp2, m, paper, overview);
+  } else if (auto* fill = As<TFillCmdData>(item, TVEXAPenData::kFill)) {
+    paper.SetColor(item->FColor);
+    overview.SetColor(item->FColor);
+    DrawFill(*fill, m, paper, overview);
+  }
+}
+
+void TZumo3Win::RedrawPaper() {
+  // The control panel paints its sample indicator from FSampleShown.
+  ControlPanel->update();
+  RestorePaper();
+  TVEXAPenData* last = FDocument->GetCurrent();
+  if (PlayerBar->Position() != 0) {
+    ProgressStart(FDocument->GetCount(), kProgressLine);
+    for (TVEXAPenData* item = FDocument->GotoFirst(); item; item = FDocument->GotoNext()) {
+      ProgressStep();
+      DrawItem(item);
+      if (item == last) break;
+    }
+    ProgressStop();
+  }
+  RepaintPaper();
+}
+
+void TZumo3Win::RepaintPaper() {
+  ImgA->Repaint();
+  ImgZoom->Repaint();
+}
+
+void TZumo3Win::FullRedraw() {
+  RenderBackground();
+  RenderSample();
+  RenderGridOverlay();
+  RedrawPaper();
+}
+
+void TZumo3Win::ProgressStart(int count, int messageLine) {
+  FProgressCounter = 0;
+  FProgressShown = view::ProgressShown(count);
+  if (!FProgressShown) return;
+  const std::string& caption = FMessages->Strings(messageLine);
+  ProgressBar1->setMaximum(count);
+  ProgressMsg->setText(QString::fromStdString(caption));
+  PanelProgress->show();
+  ProgressMsg->repaint();
+}
+
+void TZumo3Win::ProgressStep() {
+  ++FProgressCounter;
+  if (view::ProgressMoves(FProgressCounter)) ProgressBar1->setValue(FProgressCounter);
+}
+
+void TZumo3Win::ProgressStop() {
+  if (!FProgressShown) return;
+  FProgressShown = false;
+  PanelProgress->hide();
+  ProgressMsg->setText("");
+  ProgressBar1->setValue(0);
+  ProgressBar1->setMaximum(0);
+}
+
+void TZumo3Win::RadioButton1Click(TObject* Sender) {
+  const float zoom = float(ui::Tag(Sender) * 0.01);
+  if (zoom == FZoom || zoom <= 0) return;
+  FZoom = zoom;
+  const TRect old{FZoomRect[0], FZoomRect[1], FZoomRect[2], FZoomRect[3]};
+  const TRect frame = view::ZoomFrame(old, zoom);
+  FZoomRect[0] = frame.Left, FZoomRect[1] = frame.Top, FZoomRect[2] = frame.Right, FZoomRect[3] = frame.Bottom;
+  ShapeZoom->setGeometry(frame.Left, frame.Top, frame.Width(), frame.Height());
+  FOriginX = float(frame.Left * 4);
+  FOriginY = float(frame.Top * 4);
+  FullRedraw();
+}
+
+void TZumo3Win::PlaceZoomFrame(int x, int y, TShiftState shift) {
+  const view::TGrid grid{FGridLeft, FGridTop, FGridCellW, FGridCellH, FGridCols, FGridRows};
+  const TRect frame = view::DragFrame(x, y, FZoom, FGridShown && !(shift & ssShift), grid);
+  FZoomShapeMoving = true;
+  ShapeZoom->setGeometry(frame.Left, frame.Top, frame.Width(), frame.Height());
+  FZoomShapeMoving = false;
+}
+
+void TZumo3Win::ImgZoomMouseDown(TObject*, TMouseButton, TShiftState Shift, int X, int Y) {
+  FZoomDragging = true;
+  PlaceZoomFrame(X, Y, Shift);
+}
+
+void TZumo3Win::ImgZoomMouseMove(TObject*, TShiftState Shift, int X, int Y) {
+  if (FZoomDragging) PlaceZoomFrame(X, Y, Shift);
+}
+
+void TZumo3Win::ImgZoomMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+  const QRect g = ShapeZoom->geometry();
+  const int frame[4] = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  if (std::equal(frame, frame + 4, FZoomRect)) {
+    FZoomDragging = false;
+    return;
+  }
+  std::copy(frame, frame + 4, FZoomRect);
+  FOriginX = float(frame[0] * 4);
+  FOriginY = float(frame[1] * 4);
+  FullRedraw();
+  FZoomDragging = false;
+}
+
+// The frame lies over the overview: pressing on it works as on the overview,
+// except for the events that moving the frame under the pointer raises.
+void TZumo3Win::ShapeZoomMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (!FZoomShapeMoving) ImgZoomMouseDown(Sender, Button, Shift, X + ShapeZoom->x(), Y + ShapeZoom->y());
+}
+
+void TZumo3Win::ShapeZoomMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
+  if (!FZoomShapeMoving) ImgZoomMouseMove(Sender, Shift, X + ShapeZoom->x(), Y + ShapeZoom->y());
+}
+
+void TZumo3Win::ShapeZoomMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (!FZoomShapeMoving) ImgZoomMouseUp(Sender, Button, Shift, X + ShapeZoom->x(), Y + ShapeZoom->y());
+}
