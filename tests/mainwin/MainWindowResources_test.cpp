@@ -9,6 +9,7 @@
 
 #include "mainwin/Controls.h"
 #include "mainwin/MessageList.h"
+#include "mainwin/SkinLayout.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/HotKeys.h"
 #include "tests/mainwin/support/WindowFixture.h"
@@ -254,5 +255,46 @@ TEST(Controls, MouseEventsReachTheirHandlersWithOrWithoutAReplacedProcedure) {
     EXPECT_EQ(downX, 12);
     EXPECT_EQ(downY, 34);
     EXPECT_EQ(clicks, 1);
+  }
+}
+
+namespace {
+
+// Pixels of the label ink (dark) inside a hit area of a skin picture.
+int LabelPixels(const TBitmap& b, const skin::THit& h, int dy) {
+  int n = 0;
+  for (int y = std::max(0, h.Top - dy); y <= std::min(b.Height() - 1, h.Bottom - dy); ++y)
+    for (int x = h.Left + 3; x <= std::min(b.Width() - 1, h.Right - 3); ++x) {
+      const TColor c = b.Pixel(x, y);
+      n += GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90;
+    }
+  return n;
+}
+
+}  // namespace
+
+TEST(DefaultSkin, EveryCommandShowsItsLabelInsideItsArea) {
+  struct TPanelCase {
+    const char* File;
+    const skin::THit* Hits;
+    std::size_t Count;
+    int Dy;  // the picture's top in the panel
+  };
+  const TPanelCase panels[] = {
+      {"B_Gnd.bmp", skin::kControlLower, std::size(skin::kControlLower), 0},
+      {"B_Gnd.bmp", skin::kControlUpper, std::size(skin::kControlUpper), 0},
+      {"P_Gnd.bmp", skin::kPlayHits, std::size(skin::kPlayHits), 0},
+      {"GridPanel.bmp", skin::kGridHits, std::size(skin::kGridHits), 0},
+      {"B_Zoom.bmp", skin::kZoomButtons, std::size(skin::kZoomButtons), 13},
+  };
+  for (const auto& panel : panels) {
+    TBitmap picture;
+    picture.LoadFromFile(wintest::ProgramDir() + "Skin/" + panel.File);
+    for (std::size_t i = 0; i < panel.Count; ++i) {
+      const skin::THit& h = panel.Hits[i];
+      if (!*h.Label) continue;
+      SCOPED_TRACE(std::string(panel.File) + ": " + h.Label);
+      EXPECT_GT(LabelPixels(picture, h, panel.Dy), 4);
+    }
   }
 }
