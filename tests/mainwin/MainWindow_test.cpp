@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,17 @@ using wintest::TWindowEnv;
 namespace {
 
 QRect Geometry(QWidget* w) { return w->geometry(); }
+
+// Records the rectangles of the paint events a widget receives.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) Rects.push_back(static_cast<QPaintEvent*>(e)->rect());
+    return false;
+  }
+  std::vector<QRect> Rects;
+};
 
 }  // namespace
 
@@ -362,18 +374,25 @@ TEST(MainWindow, RepaintTimerPaintsOnlyWhenAsked) {
   w->ImgA->Picture()->SetPixel(100, 200, 0x0000FF);
   w->ImgA->Picture()->SetPixel(140, 210, 0x0000FF);
   w->ImgZoom->Picture()->SetPixel(5, 6, 0);
+  TPaintCounter paints(w->ImgA);
   A::FRepaintNeeded(*w) = false;
   w->Timer1Timer(w->Timer1);
+  EXPECT_EQ(paints.Rects.size(), 0u);
   const TRect pending = w->ImgA->ChangedRect();
   EXPECT_EQ(pending.Left, 100);
   EXPECT_EQ(pending.Top, 200);
   EXPECT_EQ(pending.Right, 141);
   EXPECT_EQ(pending.Bottom, 211);
-  A::FRepaintNeeded(*w) = true;
+  // Many packets within one tick only set the flag again and again.
+  for (int i = 0; i < 5; ++i) A::FRepaintNeeded(*w) = true;
   w->Timer1Timer(w->Timer1);
   EXPECT_FALSE(A::FRepaintNeeded(*w));
   EXPECT_EQ(w->ImgA->ChangedRect().Width(), 0);
   EXPECT_EQ(w->ImgZoom->ChangedRect().Width(), 0);
+  ASSERT_EQ(paints.Rects.size(), 1u);
+  EXPECT_EQ(paints.Rects[0], QRect(100, 200, 41, 11));
+  w->Timer1Timer(w->Timer1);
+  EXPECT_EQ(paints.Rects.size(), 1u);
 }
 
 TEST(MainWindow, ProgressPanelCentredOnResize) {
