@@ -1,0 +1,98 @@
+// Calibration of the real window: the target, its start and end, and the
+// offsets kept in the settings.
+#include "tests/mainwin/PaperViewKit.h"
+
+namespace {
+
+using namespace viewtest;
+
+class Calibration : public TViewFixture {
+ protected:
+  std::int32_t Cx() { return (A::FAreaLeft(*w) + A::FAreaRight(*w)) >> 1; }
+  std::int32_t Cy() { return (A::FAreaTop(*w) + A::FAreaBottom(*w)) >> 1; }
+  // What the packet procedures do while calibrating: keep the raw position.
+  void Tap(std::int32_t rawX, std::int32_t rawY) {
+    A::FTabletOffsetX(*w) = rawX;
+    A::FTabletOffsetY(*w) = rawY;
+  }
+};
+
+TEST_F(Calibration, TargetPicture) {
+  const TBitmap& target = *w->ImgTmp->Picture();
+  EXPECT_EQ(target.Width(), 256);
+  EXPECT_EQ(target.Pixel(0, 50), 255u);    // frame
+  EXPECT_EQ(target.Pixel(255, 50), 255u);
+  EXPECT_EQ(target.Pixel(40, 128), 255u);  // cross
+  EXPECT_EQ(target.Pixel(128, 40), 255u);
+  EXPECT_EQ(target.Pixel(40, 40), clWhite);
+  bool text = false;
+  for (int y = 100; y < 116; ++y)
+    for (int x = 100; x < 160; ++x) text = text || Dark(target.Pixel(x, y));
+  EXPECT_TRUE(text) << "message line 0 at (100, 100)";
+  EXPECT_FALSE(A::FCalibrating(*w));
+}
+
+TEST_F(Calibration, StartShowsTheTargetInTheMiddle) {
+  w->ZoomPanel->show();
+  w->PenWPanel->show();
+  A::FWritingEnabled(*w) = false;
+  w->WriteCenterCheckExecute(nullptr);
+  EXPECT_TRUE(A::FCalibrating(*w));
+  EXPECT_TRUE(A::FWritingEnabled(*w));
+  EXPECT_TRUE(w->ImgA->isHidden());
+  EXPECT_FALSE(w->ImgTmp->isHidden());
+  EXPECT_EQ(w->ImgTmp->x(), w->TabletPanel->width() / 2 - 128);
+  EXPECT_EQ(w->ImgTmp->y(), w->TabletPanel->height() / 2 - 128);
+  for (QWidget* panel : {(QWidget*)w->ControlPanel, (QWidget*)w->ZoomPanel, (QWidget*)w->PanelBlack,
+                         (QWidget*)w->PanelRed, (QWidget*)w->PanelYellow, (QWidget*)w->PenWPanel,
+                         (QWidget*)w->GridPanel})
+    EXPECT_TRUE(panel->isHidden());
+  EXPECT_FALSE(w->PlayPanel->isHidden());
+}
+
+TEST_F(Calibration, ClickWhileNotCalibratingChangesNothing) {
+  A::FTabletOffsetX(*w) = 7;
+  A::FTabletOffsetY(*w) = -2;
+  w->ImgTmpClick(nullptr);
+  EXPECT_EQ(A::FTabletOffsetX(*w), 7);
+  EXPECT_EQ(A::FTabletOffsetY(*w), -2);
+  EXPECT_EQ(RegReadInt("Tablet_OffsetX", 99), 99);
+  EXPECT_FALSE(w->ImgA->isHidden());
+}
+
+TEST_F(Calibration, OffsetsFromTheTap) {
+  const struct {
+    int dx, dy;  // raw tap relative to the centre, Y up
+    int offX, offY;
+  } cases[] = {{0, 0, 0, 0}, {-5, 3, 5, -3}, {40, -17, -40, 17}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+    w->WriteCenterCheckExecute(nullptr);
+    Tap(Cx() + c.dx, Cy() + c.dy);
+    w->ImgTmpClick(nullptr);
+    EXPECT_FALSE(A::FCalibrating(*w));
+    EXPECT_EQ(A::FTabletOffsetX(*w), c.offX);
+    EXPECT_EQ(A::FTabletOffsetY(*w), c.offY);
+    EXPECT_EQ(RegReadInt("Tablet_OffsetX", 99), c.offX * 1024);
+    EXPECT_EQ(RegReadInt("Tablet_OffsetY", 99), c.offY * 1024);
+    EXPECT_TRUE(w->ImgTmp->isHidden());
+    EXPECT_FALSE(w->ImgA->isHidden());
+    EXPECT_TRUE(w->ControlPanel->isHidden()) << "the panels stay hidden";
+  }
+  w->ImgTmpClick(nullptr);  // a second click: calibration is over
+  EXPECT_EQ(A::FTabletOffsetX(*w), 40 * -1);
+}
+
+TEST_F(Calibration, StoredOffsetIsReadBackAtTheNextStart) {
+  w->WriteCenterCheckExecute(nullptr);
+  Tap(Cx() - 5, Cy() + 3);
+  w->ImgTmpClick(nullptr);
+  EXPECT_EQ(RegReadInt("Tablet_OffsetX", 0), 5120);
+  EXPECT_EQ(RegReadInt("Tablet_OffsetY", 0), -3072);
+  w.reset();
+  w = wintest::MakeWindow();
+  EXPECT_EQ(A::FTabletOffsetX(*w), 5);
+  EXPECT_EQ(A::FTabletOffsetY(*w), -3);
+}
+
+}  // namespace
