@@ -469,3 +469,19 @@ TEST(MainWindow, ModalFormsLeaveActivationAndHotKeysAlone) {
   // Still registered.
   EXPECT_FALSE(ui::RegisterHotKey(w.get(), A::FHotKeyIds(*w)[0], ui::MOD_CONTROL, 'B'));
 }
+
+TEST(MainWindow, DeactivationStopsWritingTheTimerAndTheHotKeys) {
+  TWindowEnv env;
+  auto w = MakeWindow();
+  A::FormActivate(*w);
+  A::FormDeactivate(*w);
+  EXPECT_FALSE(A::FWritingEnabled(*w));
+  EXPECT_FALSE(w->Timer1->isActive());
+  // Free again: the id can be registered by someone else.
+  const int id = A::FHotKeyIds(*w)[0];
+  EXPECT_TRUE(ui::RegisterHotKey(w.get(), id, ui::MOD_CONTROL, 'B'));
+  ui::UnregisterHotKey(w.get(), id);
+  A::FormActivate(*w);
+  EXPECT_TRUE(A::FWritingEnabled(*w));
+  EXPECT_TRUE(w->Timer1->isActive());
+}

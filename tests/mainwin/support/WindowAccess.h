@@ -141,6 +141,8 @@ struct TZumo3WinAccess {
   ZUMO_FIELD(FPenTrack)
   ZUMO_FIELD(FPenTrackReversed)
   static void LoadMessages(TZumo3Win& w) { w.LoadMessages(); }
+  static void FormActivate(TZumo3Win& w) { w.FormActivate(); }
+  static void FormDeactivate(TZumo3Win& w) { w.FormDeactivate(); }
   static std::vector<std::unique_ptr<TBitmap>*> SkinBitmaps(TZumo3Win& w) { return w.SkinBitmaps(); }
 };
 
