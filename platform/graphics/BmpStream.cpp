@@ -36,18 +36,20 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
 
-// Reads exactly n bytes or fails; grows the buffer in steps so that a header
-// promising gigabytes costs only what the stream really holds.
+// Reads exactly n bytes or fails; the buffer grows in doubling steps so that
+// a header promising gigabytes costs only about what the stream really holds.
 void ReadExact(std::istream& in, std::vector<std::uint8_t>& buf, std::size_t n, const std::string& name,
                const char* what) {
-  constexpr std::size_t kStep = std::size_t(4) << 20;
+  constexpr std::size_t kFirstStep = std::size_t(64) << 10, kLargestStep = std::size_t(16) << 20;
   buf.clear();
+  std::size_t step = kFirstStep;
   while (buf.size() < n) {
-    const std::size_t chunk = std::min(kStep, n - buf.size());
+    const std::size_t chunk = std::min(step, n - buf.size());
     const std::size_t old = buf.size();
     buf.resize(old + chunk);
     in.read(reinterpret_cast<char*>(buf.data() + old), std::streamsize(chunk));
     if (std::size_t(in.gcount()) != chunk) Fail(name, std::string("truncated ") + what);
+    step = std::min(step * 2, kLargestStep);
   }
 }
 
@@ -191,6 +193,13 @@ void ConvertRow(const Header& h, const std::uint8_t* src, std::uint8_t* dst, con
   }
 }
 
+// Loading replaces the pixels only; the transparency settings stay.
+void KeepTransparency(const TBitmap& from, TBitmap& to) {
+  to.Transparent = from.Transparent;
+  to.TransparentMode = from.TransparentMode;
+  to.TransparentColor = from.TransparentColor;
+}
+
 void ReadBmp(std::istream& in, TBitmap& out, const std::string& name) {
   const Header h = ReadHeaders(in, name);
   // Indices beyond the stored table read as black.
@@ -221,6 +230,13 @@ void ReadBmp(std::istream& in, TBitmap& out, const std::string& name) {
   std::vector<std::uint8_t> raw;
   if (left < 0) ReadExact(in, raw, dataBytes, name, "BMP pixel data");
   TBitmap result;
+  // No pixels, whatever the other side claims: an empty bitmap, so that no
+  // one walks two billion rows of nothing.
+  if (h.width == 0 || h.height == 0) {
+    KeepTransparency(out, result);
+    out = result;
+    return;
+  }
   try {
     result.SetSize(int(h.width), int(h.height));
   } catch (const EGraphicsError& e) {
@@ -238,9 +254,7 @@ void ReadBmp(std::istream& in, TBitmap& out, const std::string& name) {
     }
     ConvertRow(h, src, result.ScanLine(int(y)), palette);
   }
-  result.Transparent = out.Transparent;
-  result.TransparentMode = out.TransparentMode;
-  result.TransparentColor = out.TransparentColor;
+  KeepTransparency(out, result);
   out = result;
 }
 

@@ -22,9 +22,6 @@ inline std::int64_t FloorDiv(Wide a, Wide b) {  // b > 0
   }
   return std::int64_t(a >= 0 ? a / b : -((-a + b - 1) / b));
 }
-inline std::int64_t CeilDiv(Wide a, Wide b) {  // b > 0
-  return -FloorDiv(-a, b);
-}
 
 inline std::int64_t FloorDiv2(std::int64_t a) { return a >= 0 ? a / 2 : -((1 - a) / 2); }
 inline std::int64_t CeilDiv2(std::int64_t a) { return -FloorDiv2(-a); }

@@ -250,3 +250,19 @@ TEST(BmpStream, ReadsFromStreamsThatCannotSeek) {
   std::istream badIn(&bad);
   EXPECT_THROW(back.LoadFromStream(badIn), EPictureError);
 }
+
+TEST(BmpStream, NoPixelsLoadsEmptyWhateverTheOtherSideClaims) {
+  struct Case {
+    std::int32_t width, height;
+  } cases[] = {{0, 0x7FFFFFFF}, {0, -0x7FFFFFFF}, {0x7FFFFFF, 0}};
+  for (const Case& c : cases) {
+    RawBmp raw;
+    raw.width = c.width, raw.height = c.height, raw.pixelBytes = 0;
+    std::istringstream in(raw.Bytes());
+    TBitmap b(2, 2);
+    b.LoadFromStream(in);
+    EXPECT_TRUE(b.Empty());
+    EXPECT_EQ(b.Width(), 0);
+    EXPECT_EQ(b.Height(), 0);
+  }
+}
