@@ -67,6 +67,8 @@ void TZumo3Win::BuildComponents() {
   ImgStamp->Stretch = true;
   ImgStamp->Transparent = true;
 
+  // The presses on the play, control, zoom, brush and grid panels are the
+  // skinned panels' and the grid chooser's, which come later.
   PlayPanel = NewPanel(this, 0, 718, 1024, 52, true);
   PlayerBar = new ui::TTrackBar(PlayPanel);
   PlayerBar->setEnabled(false);
