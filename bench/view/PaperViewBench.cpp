@@ -1,0 +1,125 @@
+// The paper view on a document of 500 strokes of 60 points: a full redraw
+// of the items, one step back, and the copy of the top layer that both
+// start with, as the reference; and one replay tick at 10 points.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <fstream>
+#include <memory>
+
+#include "engine/SettingsStore.h"
+#include "mainwin/MainB.h"
+#include "tests/mainwin/support/WindowAccess.h"
+
+namespace {
+
+using A = TZumo3WinAccess;
+
+constexpr int kStrokes = 500;
+constexpr int kPoints = 60;
+
+struct BenchWindow {
+  QTemporaryDir dir;
+  std::unique_ptr<TZumo3Win> window;
+  BenchWindow() {
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    const std::string skin = (dir.path() + "/Skin/").toStdString();
+    QDir().mkpath(QString::fromStdString(skin));
+    std::ofstream messages(skin + "Messages.txt");
+    for (int i = 0; i < 20; ++i) messages << "message " << i << "\n";
+    messages.close();
+    RegWriteString("Author", "bench");
+    RegWriteString("Skin_Path", skin);
+    window = std::make_unique<TZumo3Win>();
+    window->Timer1->stop();
+    Fill(*A::FDocument(*window));
+    A::FGridShown(*window) = true;  // the usual paper: grid over white
+    window->PlayerBar->SetMax(kStrokes);
+    ShowAll();
+  }
+  // Strokes across the sheet, 3 pixels a point, radius swelling 2 to 8.
+  static void Fill(TPenReplay2& doc) {
+    unsigned seed = 12345;
+    auto next = [&seed](int range) {
+      seed = seed * 1103515245u + 12345u;
+      return int((seed >> 16) % unsigned(range));
+    };
+    for (int s = 0; s < kStrokes; ++s) {
+      const float x = float(50 + next(700)), y = float(50 + next(600));
+      const float dy = float(next(5) - 2) * 0.5f;
+      for (int p = 0; p < kPoints - 1; ++p)
+        doc.AddPoint(x + 3.0f * float(p), y + dy * float(p), 2.0f + float(p % 13) * 0.5f);
+      doc.AddPoint(x + 3.0f * float(kPoints - 1), y, 0);
+    }
+  }
+  void ShowAll() {
+    window->PlayerBar->SetPosition(kStrokes);
+    A::FDocument(*window)->GotoIndex(kStrokes - 1, true);
+  }
+};
+
+BenchWindow& Window() {
+  static BenchWindow w;
+  return w;
+}
+
+void BM_RestorePaper(benchmark::State& state) {
+  TZumo3Win& w = *Window().window;
+  for (auto _ : state) w.RestorePaper();
+}
+BENCHMARK(BM_RestorePaper)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawPaper(benchmark::State& state) {
+  TZumo3Win& w = *Window().window;
+  Window().ShowAll();
+  for (auto _ : state) w.RedrawPaper();
+}
+BENCHMARK(BM_RedrawPaper)->Unit(benchmark::kMillisecond);
+
+void BM_GotoPrev(benchmark::State& state) {
+  BenchWindow& b = Window();
+  TZumo3Win& w = *b.window;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.ShowAll();
+    state.ResumeTiming();
+    w.GotoPrevExecute(nullptr);
+  }
+  b.ShowAll();
+}
+BENCHMARK(BM_GotoPrev)->Unit(benchmark::kMillisecond);
+
+// Ticks inside one stroke, 10 points each; the stroke starts over before
+// it would run out.
+void BM_ReplayTick(benchmark::State& state) {
+  BenchWindow& b = Window();
+  TZumo3Win& w = *b.window;
+  TPenReplay2& doc = *A::FDocument(w);
+  A::FReplayRate(w) = 10;
+  int ticks = 0;
+  for (auto _ : state) {
+    if (ticks++ % 5 == 0) {
+      state.PauseTiming();
+      ReplayStroke = static_cast<TStrokeData*>(doc.GotoIndex(kStrokes - 1, true));
+      ReplayStroke->FirstPoint();
+      A::FStrokeUnfinished(w) = true;
+      state.ResumeTiming();
+    }
+    w.Timer2Timer(nullptr);
+  }
+  A::FStrokeUnfinished(w) = false;
+}
+BENCHMARK(BM_ReplayTick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
