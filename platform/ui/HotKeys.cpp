@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <map>
 #include <vector>
 
