@@ -438,4 +438,44 @@ TEST_F(Navigation, WriteClearWhileCalibratingOnlyRestartsIt) {
   EXPECT_EQ(A::FTabletOffsetX(*w), 1234);
 }
 
+TEST_F(Navigation, HotKeysRunTheCommands) {
+  Strokes(3);
+  w->RedrawPaper();
+  auto press = [&](int slot) {  // slots in the order of the hot-key atoms
+    ui::TMessage m;
+    m.Msg = ui::WM_HOTKEY;
+    m.WParam = std::uintptr_t(A::FHotKeyIds(*w)[slot]);
+    bool handled = false;
+    w->AppMessage(m, handled);
+    EXPECT_TRUE(handled);
+  };
+  press(0);  // Ctrl+B
+  ExpectAt(2);
+  ExpectShown(2, 3);
+  press(1);  // Ctrl+F
+  ExpectAt(3);
+  press(0);
+  press(0);
+  press(5);  // Ctrl+S
+  ExpectAt(3);
+  ExpectShown(3, 3);
+  RegWriteInt("Replay_Rate", 3);
+  press(4);  // Ctrl+P plays from the start: everything was shown
+  EXPECT_TRUE(A::FReplaying(*w));
+  ExpectAt(0);
+  press(3);  // Ctrl+Shift+F
+  EXPECT_EQ(A::FReplayRate(*w), 4);
+  press(4);  // and stops
+  EXPECT_FALSE(A::FReplaying(*w));
+  EXPECT_EQ(A::FReplayRate(*w), 3);
+}
+
+TEST_F(Navigation, StopWithTheControlPanelOpenLeavesWritingAlone) {
+  Play(3);
+  w->ControlPanel->show();
+  A::FWritingEnabled(*w) = false;
+  w->DataStopExecute(nullptr);
+  EXPECT_FALSE(A::FWritingEnabled(*w));
+}
+
 }  // namespace
