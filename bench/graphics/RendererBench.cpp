@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -151,11 +152,16 @@ BENCHMARK(MemsetReference)->Unit(benchmark::kMillisecond);
 // Keeps the time per iteration of every run for the summary.
 class Collector : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> times;  // run name -> ns per iteration
+  // Run name -> ns per iteration, the best of the repetitions: other work
+  // on the machine only ever adds time.
+  std::map<std::string, double> times;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        times[run.benchmark_name()] = run.real_accumulated_time * 1e9 / double(run.iterations);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const double ns = run.real_accumulated_time * 1e9 / double(run.iterations);
+      auto [it, added] = times.emplace(run.run_name.str(), ns);
+      if (!added) it->second = std::min(it->second, ns);
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -164,21 +170,34 @@ void PrintRatio(const Collector& c, const std::string& ours, const std::string& 
   const auto a = c.times.find(ours), b = c.times.find(reference);
   if (a == c.times.end() || b == c.times.end()) return;
   const double ratio = a->second / b->second;
-  std::printf("%-24s %12.1f ns  vs %-24s %12.1f ns  ratio %5.2f x  (target <= %.1f x: %s)\n", ours.c_str(), a->second,
-              reference.c_str(), b->second, ratio, target, ratio <= target ? "met" : "NOT met");
+  std::printf("%-20s %12.1f ns  vs %-22s %12.1f ns  ratio %5.2f x", ours.c_str(), a->second, reference.c_str(),
+              b->second, ratio);
+  if (target < 99.0)
+    std::printf("  (target <= %.1f x: %s)", target, ratio <= target ? "met" : "NOT met");
+  std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Three repetitions unless asked otherwise; the summary takes the best.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=3";
+  bool given = false;
+  for (int i = 1; i < argc; ++i) given |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+  if (!given) args.push_back(repetitions.data());
+  argc = int(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   std::printf("\nRatios against the references of this run:\n");
   for (const char* r : {"2", "10", "22"}) {
-    const double target = std::string(r) == "10" ? 1.0 : 99.0;  // only radius 10 has a target
+    // Only radius 10 has a target, against the 24-bit image like ours; the
+    // 32-bit image is shown for comparison.
+    const double target = std::string(r) == "10" ? 1.0 : 99.0;
     PrintRatio(collector, std::string("OursLineTo/") + r, std::string("QPainterReference/") + r, target);
-    PrintRatio(collector, std::string("OursLineTo/") + r, std::string("QPainterArgb32/") + r, target);
+    PrintRatio(collector, std::string("OursLineTo/") + r, std::string("QPainterArgb32/") + r, 99.0);
   }
   PrintRatio(collector, "OursUpdateAll", "MemcpyReference", 3.0);
   PrintRatio(collector, "OursLoadFromTarget", "MemsetReference", 2.0);

@@ -120,7 +120,11 @@ void TCanvas::Span(int y, std::int64_t x0, std::int64_t x1, const TInk& ink) {
     for (; p < last; p += kChunk) put(p);
     put(last);
   } else {
-    for (std::size_t i = 0; i < n; ++i) p[i] = std::uint8_t(~(p[i] ^ ink.Pattern[i % 3]));
+    // NOT-XOR: ~(p ^ c) is p ^ ~c, taken a pattern's length at a time.
+    constexpr std::size_t kChunk = sizeof ink.Pattern;
+    for (; n >= kChunk; n -= kChunk, p += kChunk)
+      for (std::size_t i = 0; i < kChunk; ++i) p[i] ^= std::uint8_t(~ink.Pattern[i]);
+    for (std::size_t i = 0; i < n; ++i) p[i] ^= std::uint8_t(~ink.Pattern[i]);
   }
 }
 
@@ -160,7 +164,8 @@ void TCanvas::TStepper::Init(Wide start, std::int64_t step, std::int64_t denomin
   stepR = step - stepQ * den;
 }
 
-void TCanvas::FillPolygon(const TPoint* points, int count, const TInk& ink) {
+template <class F>
+void TCanvas::ForEachFillSpan(const TPoint* points, int count, F&& f) {
   FEdges.clear();
   std::int64_t top = std::numeric_limits<std::int64_t>::max(), bottom = std::numeric_limits<std::int64_t>::min();
   for (int i = 0; i < count; ++i) {
@@ -190,15 +195,72 @@ void TCanvas::FillPolygon(const TPoint* points, int count, const TInk& ink) {
       e.x.Next();
     }
     // Few crossings a row: insertion sort beats the general one.
-    for (std::size_t i = 1; i < FCrossings.size(); ++i)
-      for (std::size_t j = i; j > 0 && FCrossings[j - 1] > FCrossings[j]; --j) std::swap(FCrossings[j - 1], FCrossings[j]);
+    std::int64_t* c = FCrossings.data();
+    for (std::size_t i = 1; i < FCrossings.size(); ++i) {
+      const std::int64_t v = c[i];
+      std::size_t j = i;
+      for (; j > 0 && c[j - 1] > v; --j) c[j] = c[j - 1];
+      c[j] = v;
+    }
     for (std::size_t i = 0; i + 1 < FCrossings.size(); i += 2)
-      Span(int(y), FCrossings[i], FCrossings[i + 1] - 1, ink);
+      f(int(y), FCrossings[i], FCrossings[i + 1] - 1);
   }
+}
+
+void TCanvas::FillPolygon(const TPoint* points, int count, const TInk& ink) {
+  ForEachFillSpan(points, count, [&](int y, std::int64_t x0, std::int64_t x1) { Span(y, x0, x1, ink); });
+}
+
+// Fill and outline in one ink: everything a row gets is gathered first and
+// painted row by row, so each row is visited once while it is in the cache.
+void TCanvas::FillAndOutline(const TPoint* points, int count, const TInk& ink) {
+  int top = points[0].y, bottom = points[0].y;
+  for (int i = 1; i < count; ++i) top = std::min(top, points[i].y), bottom = std::max(bottom, points[i].y);
+  top = std::max(top, 0);
+  bottom = std::min(bottom, FBitmap.Height() - 1);
+  if (top > bottom) return;
+  const std::size_t rows = std::size_t(bottom - top + 1), slots = std::size_t(count) * 2 + 1;
+  FRunCounts.assign(rows, 0);
+  if (FRuns.size() < rows * slots) FRuns.resize(rows * slots);
+  auto add = [&](int y, std::int64_t x0, std::int64_t x1) {
+    const std::size_t row = std::size_t(y - top);
+    if (FRunCounts[row] == slots) {  // cannot happen for sane input; painting at once is still right
+      Span(y, x0, x1, ink);
+      return;
+    }
+    FRuns[row * slots + FRunCounts[row]++] = {x0, x1};
+  };
+  ForEachFillSpan(points, count, add);
+  for (int i = 0; i < count; ++i) {
+    const TPoint& p = points[i];
+    const TPoint& q = points[(i + 1) % count];
+    int runY = -1;
+    std::int64_t runA = 0, runB = -1;
+    ForEachLinePixel(p.x, p.y, q.x, q.y, [&](std::int64_t x, std::int64_t y) {
+      if (y == runY && (x == runB + 1 || x == runA - 1)) {
+        runA = std::min(runA, x), runB = std::max(runB, x);
+        return;
+      }
+      if (runY >= 0) add(runY, runA, runB);
+      runY = int(y), runA = runB = x;
+    });
+    if (runY >= 0) add(runY, runA, runB);
+  }
+  for (std::size_t row = 0; row < rows; ++row)
+    for (std::size_t k = 0; k < FRunCounts[row]; ++k) {
+      const TRun& r = FRuns[row * slots + k];
+      Span(top + int(row), r.x0, r.x1, ink);
+    }
 }
 
 void TCanvas::Polygon(const TPoint* points, int count) {
   if (!points || count <= 0) return;
+  constexpr int kGatheredCorners = 16;
+  if (Brush.Style == TBrushStyle::bsSolid && Pen.Color == Brush.Color && Pen.Mode == TPenMode::pmCopy &&
+      PenWidth() == 1 && count <= kGatheredCorners) {
+    FillAndOutline(points, count, MakeInk(Pen.Color, Pen.Mode));
+    return;
+  }
   if (Brush.Style == TBrushStyle::bsSolid) FillPolygon(points, count, MakeInk(Brush.Color, Pen.Mode));
   const TInk pen = MakeInk(Pen.Color, Pen.Mode);
   for (int i = 0; i < count; ++i) {
@@ -270,7 +332,8 @@ void TCanvas::PenLine(int x0, int y0, int x1, int y1, const TInk& pen) {
 // Bresenham from (x0, y0) towards (x1, y1), the end pixel left out. Each
 // pixel's minor coordinate comes straight from its step number, so only the
 // steps whose major coordinate lies on the bitmap are visited.
-void TCanvas::ThinLine(int x0, int y0, int x1, int y1, const TInk& ink) {
+template <class F>
+void TCanvas::ForEachLinePixel(int x0, int y0, int x1, int y1, F&& f) {
   const std::int64_t dx = std::int64_t(x1) - x0, dy = std::int64_t(y1) - y0;
   const bool xMajor = std::llabs(dx) >= std::llabs(dy);
   const std::int64_t n = xMajor ? std::llabs(dx) : std::llabs(dy);
@@ -291,18 +354,27 @@ void TCanvas::ThinLine(int x0, int y0, int x1, int y1, const TInk& ink) {
   TStepper m;  // minor offset of step i: floor((2 i dMinor + n) / 2n)
   m.Init(Wide(2 * i0) * dMinor + n, 2 * dMinor, 2 * n);
   const std::int64_t minorLimit = xMajor ? FBitmap.Height() : FBitmap.Width();
-  const bool copy = ink.Mode == TPenMode::pmCopy;
   for (std::int64_t i = i0; i <= i1; ++i, m.Next()) {
     const std::int64_t major = major0 + step * i;
     const std::int64_t minor = minor0 + m.q;
     if (minor < 0 || minor >= minorLimit) continue;
-    std::uint8_t* p = xMajor ? FBitmap.ScanLine(int(minor)) + 3 * major : FBitmap.ScanLine(int(major)) + 3 * minor;
+    if (xMajor)
+      f(major, minor);
+    else
+      f(minor, major);
+  }
+}
+
+void TCanvas::ThinLine(int x0, int y0, int x1, int y1, const TInk& ink) {
+  const bool copy = ink.Mode == TPenMode::pmCopy;
+  ForEachLinePixel(x0, y0, x1, y1, [&](std::int64_t x, std::int64_t y) {
+    std::uint8_t* p = FBitmap.ScanLine(int(y)) + 3 * x;
     if (copy) {
       std::memcpy(p, ink.Pattern, 3);
     } else {
       for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(~(p[k] ^ ink.Pattern[k]));
     }
-  }
+  });
 }
 
 void TCanvas::WideLine(int x0, int y0, int x1, int y1, int width, const TInk& ink) {

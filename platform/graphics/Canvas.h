@@ -93,9 +93,13 @@ class TCanvas {
   struct TStepper {
     std::int64_t q = 0, r = 0, stepQ = 0, stepR = 0, den = 1;
     void Init(__int128 start, std::int64_t step, std::int64_t denominator);
+    // Written so that q and r are not updated as one vector: reading them
+    // back as a pair right after scalar stores stalls the pipeline.
     void Next() {
-      q += stepQ, r += stepR;
-      if (r >= den) ++q, r -= den;
+      const std::int64_t sum = r + stepR;
+      const bool carry = sum >= den;
+      r = carry ? sum - den : sum;
+      q += stepQ + carry;
     }
   };
   struct TEdge {
@@ -109,6 +113,13 @@ class TCanvas {
   void WideLine(int x0, int y0, int x1, int y1, int width, const TInk& ink);
   void PenLine(int x0, int y0, int x1, int y1, const TInk& pen);
   void FillPolygon(const TPoint* points, int count, const TInk& ink);
+  void FillAndOutline(const TPoint* points, int count, const TInk& ink);
+  // f(y, x0, x1) for each filled run of pixels x0..x1 of row y.
+  template <class F>
+  void ForEachFillSpan(const TPoint* points, int count, F&& f);
+  // f(x, y) for each pixel of a 1-pixel line that lies on the bitmap.
+  template <class F>
+  void ForEachLinePixel(int x0, int y0, int x1, int y1, F&& f);
   void Blit(const TRect& dest, const TBitmap& src, const TRect& srcRect, bool transparent, TColor key);
   int PenWidth() const { return Pen.Width < 1 ? 1 : Pen.Width; }
 
@@ -117,4 +128,9 @@ class TCanvas {
   // Reused between calls so the polygon fill does not allocate.
   std::vector<TEdge> FEdges;
   std::vector<std::int64_t> FCrossings;
+  struct TRun {
+    std::int64_t x0, x1;
+  };
+  std::vector<TRun> FRuns;  // slots of pixel runs per row
+  std::vector<std::size_t> FRunCounts;
 };

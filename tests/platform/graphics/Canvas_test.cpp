@@ -353,3 +353,25 @@ TEST(CanvasCopy, CopyRectOfAPartAndOfItself) {
   dest.Canvas().CopyRect({0, 0, 3, 3}, before, {3, 3, 3, 3});  // empty source: nothing
   EXPECT_EQ(dest.Pixel(0, 0), before.Pixel(4, 4));
 }
+
+// One ink for fill and outline takes a row-by-row path; it must cover
+// exactly what the fill and the outline cover when drawn apart.
+TEST(CanvasPolygon, OneInkPathCoversFillAndOutlineExactly) {
+  unsigned seed = 7;
+  auto next = [&](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % unsigned(range));
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<TPoint> points(std::size_t(3 + next(6)));
+    for (TPoint& p : points) p = {next(50) - 5, next(50) - 5};
+    TBitmap together(40, 40), apart(40, 40);
+    Ink(together.Canvas(), clBlack, clBlack);
+    Ink(apart.Canvas(), RGB(1, 0, 0), clBlack);
+    together.Canvas().Polygon(points);
+    apart.Canvas().Polygon(points);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        ASSERT_EQ(together.Pixel(x, y) == clBlack, apart.Pixel(x, y) != clWhite) << "round " << round << " at " << x << "," << y;
+  }
+}
