@@ -95,6 +95,7 @@ class LineReader {
   }
   bool Space() { return Word(" "); }
   bool AtEnd() const { return s_.empty(); }
+  bool AtQuote() const { return !s_.empty() && s_[0] == '"'; }
 
   std::optional<std::string> Quoted() {
     if (!Word("\"")) return std::nullopt;
@@ -165,7 +166,10 @@ bool ParseValueLine(LineReader& r, KeyFile& key) {
   auto type = TextToType(r.Token());
   if (!type || !r.Space()) return false;
   Value value{*type, {}};
-  if (auto bytes = r.Quoted()) {
+  // A quoted text that breaks off is damage, not a number after it.
+  if (r.AtQuote()) {
+    auto bytes = r.Quoted();
+    if (!bytes) return false;
     value.data = std::move(*bytes);
   } else if (auto number = ParseNumber<std::int32_t>(r.Token())) {
     value.data = IntBytes(*number);

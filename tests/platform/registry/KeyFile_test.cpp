@@ -76,6 +76,9 @@ TEST(KeyFile, RefusesDamagedText) {
       {"cut inside a value", good.substr(0, 45)},
       {"unclosed quote", "zumo-registry-key 1\nvalue \"A dword 1\nend\n"},
       {"short escape", "zumo-registry-key 1\nvalue \"A\" sz \"\\x4\"\nend\n"},
+      // A broken quoted text must not be read again as a number.
+      {"bad escape before digits", "zumo-registry-key 1\nvalue \"A\" sz \"\\12\nend\n"},
+      {"control byte before digits", "zumo-registry-key 1\nvalue \"A\" dword \"\t5\nend\n"},
       {"unknown escape", "zumo-registry-key 1\nvalue \"A\" sz \"\\n\"\nend\n"},
       {"raw control byte", "zumo-registry-key 1\nvalue \"A\" sz \"a\tb\"\nend\n"},
       {"unknown type", "zumo-registry-key 1\nvalue \"A\" text \"a\"\nend\n"},
