@@ -157,13 +157,16 @@ std::optional<KeyFile> Key::Read() const {
 
 // Replaces the file in one step: a crash leaves the old file or the new one.
 bool Key::Write(const KeyFile& file) const {
+  // A file the reader would refuse would lose every value at the next write.
+  const std::string text = FormatKeyFile(file);
+  if (text.size() > kMaxKeyFileSize) return false;
   std::string temp = FilePath() + ".XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
   const int raw = mkostemp(name.data(), O_CLOEXEC);  // created 0600
   if (raw < 0) return false;
   FileDescriptor fd(raw);
-  const bool written = fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), FormatKeyFile(file)) &&
+  const bool written = fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), text) &&
                        fsync(fd.get()) == 0 && rename(name.data(), FilePath().c_str()) == 0;
   if (!written) unlink(name.data());
   return written;

@@ -104,6 +104,17 @@ TEST_F(RegistryTest, ADamagedFileReadsEmptyAndTheNextWriteReplacesIt) {
   EXPECT_EQ(file.values[0].name, "Replay_Rate");
 }
 
+TEST_F(RegistryTest, AValueTooBigForTheReaderIsNotStored) {
+  // A file the reader would call damaged must never be written: the next
+  // write would then drop every other value.
+  auto key = Key::Create(kSubkey, "config");
+  const Value author{kString, std::string("Kim", 4)};
+  ASSERT_TRUE(key->Set("Author", author));
+  EXPECT_FALSE(key->Set("Huge", {kBinary, std::string(kMaxKeyFileSize, '\x01')}));
+  EXPECT_EQ(key->Query("Author"), author);
+  EXPECT_FALSE(key->Query("Huge"));
+}
+
 TEST_F(RegistryTest, AKeyFolderWithoutFileHasNoValues) {
   fs::create_directories(KeyFolder());
   auto key = Key::Open(kSubkey);
