@@ -69,7 +69,8 @@ class TBitmap {
   void Assign(const TBitmap& other) { *this = other; }
 
   // BMP streaming. Writing always gives 24 bits per pixel. Reading accepts
-  // 1, 4, 8, 24 and 32 bits and top-down rows, converted to 24 bits.
+  // 1, 4, 8, 24 and 32 bits (8 and 4 also run-length coded) and top-down
+  // rows, converted to 24 bits; a picture without pixels loads empty.
   // Failures raise EPictureError naming the file or "stream".
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;

@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 
 [[noreturn]] void Fail(const std::string& name, const std::string& what) {
@@ -100,6 +102,7 @@ struct Header {
   bool topDown = false;
   int bits = 0;
   std::uint32_t compression = kRgb;
+  std::uint32_t imageSize = 0;  // only trusted for run-length data, as its length
   std::uint32_t offBits = 0;
   std::uint32_t paletteCount = 0;
   int paletteEntrySize = 4;
@@ -134,6 +137,7 @@ Header ReadHeaders(std::istream& in, const std::string& name) {
     planes = U16(p + 12);
     h.bits = U16(p + 14);
     h.compression = U32(p + 16);
+    h.imageSize = U32(p + 20);
     h.paletteCount = U32(p + 32);
   }
   if (planes != 1) Fail(name, "invalid BMP plane count");
@@ -154,6 +158,9 @@ Header ReadHeaders(std::istream& in, const std::string& name) {
       h.consumed += sizeof masks;
     }
     h.red = Channel(U32(masks)), h.green = Channel(U32(masks + 4)), h.blue = Channel(U32(masks + 8));
+  } else if ((h.compression == kRle8 && h.bits == 8) || (h.compression == kRle4 && h.bits == 4)) {
+    if (h.topDown) Fail(name, "run-length BMP cannot be top-down");
+    if (h.imageSize == 0) Fail(name, "run-length BMP without its data size");
   } else if (h.compression != kRgb) {
     Fail(name, "unsupported BMP compression " + std::to_string(h.compression));
   }
@@ -193,6 +200,46 @@ void ConvertRow(const Header& h, const std::uint8_t* src, std::uint8_t* dst, con
   }
 }
 
+// Run-length pixels (8 or 4 bits): counted runs, end of line, end of
+// picture, jumps and literal runs. Pixels no run reaches keep colour 0;
+// runs beyond the picture's edges are dropped.
+void DecodeRunLength(const Header& h, const std::vector<std::uint8_t>& d, TBitmap& out,
+                     const std::uint8_t (*palette)[3], const std::string& name) {
+  const bool eight = h.bits == 8;
+  if (out.Height() > 0) {
+    std::uint8_t* first = out.ScanLine(0);
+    for (int x = 0; x < out.Width(); ++x) std::memcpy(first + 3 * x, palette[0], 3);
+    for (int y = 1; y < out.Height(); ++y) std::memcpy(out.ScanLine(y), first, std::size_t(out.Width()) * 3);
+  }
+  std::int64_t x = 0, row = 0;  // row counted from the bottom
+  auto put = [&](int index) {
+    if (x < h.width && row < h.height) std::memcpy(out.ScanLine(int(h.height - 1 - row)) + 3 * x, palette[index], 3);
+    ++x;
+  };
+  auto nibble = [](std::uint8_t v, int k) { return (k % 2 == 0) ? v >> 4 : v & 15; };
+  std::size_t i = 0;
+  while (i + 1 < d.size() && row < h.height) {
+    const std::uint8_t a = d[i], b = d[i + 1];
+    i += 2;
+    if (a > 0) {
+      for (int k = 0; k < a; ++k) put(eight ? b : nibble(b, k));
+    } else if (b == 0) {
+      x = 0, ++row;
+    } else if (b == 1) {
+      return;
+    } else if (b == 2) {
+      if (i + 1 >= d.size()) Fail(name, "truncated run-length BMP data");
+      x += d[i], row += d[i + 1];
+      i += 2;
+    } else {
+      const std::size_t bytes = eight ? b : (std::size_t(b) + 1) / 2;
+      if (i + bytes > d.size()) Fail(name, "truncated run-length BMP data");
+      for (int k = 0; k < b; ++k) put(eight ? d[i + std::size_t(k)] : nibble(d[i + std::size_t(k) / 2], k));
+      i += (bytes + 1) & ~std::size_t(1);
+    }
+  }
+}
+
 // Loading replaces the pixels only; the transparency settings stay.
 void KeepTransparency(const TBitmap& from, TBitmap& to) {
   to.Transparent = from.Transparent;
@@ -220,15 +267,16 @@ void ReadBmp(std::istream& in, TBitmap& out, const std::string& name) {
       stride * h.height > std::int64_t(TBitmap::kMaxPixelBytes))
     Fail(name, "BMP of " + std::to_string(h.width) + " x " + std::to_string(h.height) +
                    " pixels is larger than a bitmap may be");
+  const bool runLength = h.compression == kRle8 || h.compression == kRle4;
   const std::size_t rowBytes = RowBytes(h.width, h.bits);
-  const std::size_t dataBytes = rowBytes * std::size_t(h.height);
+  const std::size_t dataBytes = runLength ? h.imageSize : rowBytes * std::size_t(h.height);
   // Where the stream can tell what is left, a short file fails before the
   // bitmap is allocated and rows are read one at a time; otherwise the rows
   // are collected first, as they arrive.
   const std::streamoff left = Remaining(in);
   if (left >= 0 && std::uint64_t(left) < dataBytes) Fail(name, "truncated BMP pixel data");
   std::vector<std::uint8_t> raw;
-  if (left < 0) ReadExact(in, raw, dataBytes, name, "BMP pixel data");
+  if (left < 0 || runLength) ReadExact(in, raw, dataBytes, name, "BMP pixel data");
   TBitmap result;
   // No pixels, whatever the other side claims: an empty bitmap, so that no
   // one walks two billion rows of nothing.
@@ -241,6 +289,12 @@ void ReadBmp(std::istream& in, TBitmap& out, const std::string& name) {
     result.SetSize(int(h.width), int(h.height));
   } catch (const EGraphicsError& e) {
     Fail(name, e.what());
+  }
+  if (runLength) {
+    DecodeRunLength(h, raw, result, palette, name);
+    KeepTransparency(out, result);
+    out = result;
+    return;
   }
   std::vector<std::uint8_t> row;
   for (std::int64_t r = 0; r < h.height; ++r) {

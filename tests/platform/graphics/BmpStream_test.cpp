@@ -140,6 +140,7 @@ TEST(BmpStream, ReadsForeignDepthsAndTopDownRows) {
       {"mono.bmp", "-monochrome BMP3:", 1},
       {"grey16.bmp", "-colorspace gray -colors 16 -type Palette -compress none BMP3:", 4},
       {"palette.bmp", "-colors 200 -type Palette -compress none BMP3:", 8},
+      {"rle8.bmp", "-colors 200 -type Palette BMP3:", 8},
       {"true.bmp", "BMP3:", 24},
       {"core.bmp", "BMP2:", 24},
       {"alpha.bmp", "-alpha on BMP:", 32},
@@ -151,6 +152,9 @@ TEST(BmpStream, ReadsForeignDepthsAndTopDownRows) {
     const std::vector<std::uint8_t> file = ReadBytes(path);
     const std::size_t bitsAt = (file[14] == 12) ? 24 : 28;
     ASSERT_EQ(file[bitsAt], c.bits);
+    if (std::string(c.name) == "rle8.bmp") {
+      ASSERT_EQ(file[30], 1) << "run-length coded";
+    }
     TBitmap b;
     b.LoadFromFile(path);
     EXPECT_EQ(b.Width(), 23);
@@ -207,7 +211,9 @@ TEST(BmpStream, BadInputRaisesPictureErrorAndLeavesTheBitmap) {
       {"negative width", with([](RawBmp& r) { r.width = -2; })},
       {"16 bits", with([](RawBmp& r) { r.bits = 16; })},
       {"0 bits", with([](RawBmp& r) { r.bits = 0; })},
-      {"run-length compression", with([](RawBmp& r) { r.bits = 8, r.compression = 1; })},
+      {"run-length without its size", with([](RawBmp& r) { r.bits = 8, r.compression = 1; })},
+      {"run-length of 24 bits", with([](RawBmp& r) { r.compression = 1; })},
+      {"JPEG inside", with([](RawBmp& r) { r.compression = 4; })},
       {"planes 0", with([](RawBmp& r) { r.planes = 0; })},
       {"info header size 0", with([](RawBmp& r) { r.infoSize = 0; })},
       {"info header size huge", with([](RawBmp& r) { r.infoSize = 0xFFFFFFF0u; })},
@@ -264,5 +270,53 @@ TEST(BmpStream, NoPixelsLoadsEmptyWhateverTheOtherSideClaims) {
     EXPECT_TRUE(b.Empty());
     EXPECT_EQ(b.Width(), 0);
     EXPECT_EQ(b.Height(), 0);
+  }
+}
+
+// Hand-made runs: a run, a literal run with its padding, a jump, end of line
+// and end of picture; then runs that point outside the picture or stop short.
+TEST(BmpStream, RunLengthCodesAndTheirLimits) {
+  auto picture = [](std::string runs) {
+    RawBmp raw;
+    raw.width = 4, raw.height = 3, raw.bits = 8, raw.compression = 1, raw.colours = 4, raw.offBits = 54 + 16;
+    raw.pixelBytes = 0;
+    std::string s = raw.Bytes();
+    std::uint32_t size = std::uint32_t(runs.size());
+    std::memcpy(&s[34], &size, 4);
+    s += std::string("\x00\x00\x00\x00\x00\x00\xFF\x00\x00\xFF\x00\x00\xFF\x00\x00\x00", 16);  // black, red, green, blue
+    return s + runs;
+  };
+  const std::string good("\x02\x01\x00\x03\x02\x03\x01\x00\x00\x00\x00\x02\x01\x00\x01\x02\x00\x01", 18);
+  std::istringstream in(picture(good));
+  TBitmap b;
+  b.LoadFromStream(in);
+  // Bottom row: red, red, then the literal green, blue, red, whose red falls past the row's end.
+  EXPECT_EQ(b.Pixel(0, 2), RGB(255, 0, 0));
+  EXPECT_EQ(b.Pixel(1, 2), RGB(255, 0, 0));
+  EXPECT_EQ(b.Pixel(2, 2), RGB(0, 255, 0));
+  EXPECT_EQ(b.Pixel(3, 2), RGB(0, 0, 255));
+  // Middle row: a jump of one column and no row, then one green pixel.
+  EXPECT_EQ(b.Pixel(0, 1), clBlack);
+  EXPECT_EQ(b.Pixel(1, 1), RGB(0, 255, 0));
+  EXPECT_EQ(b.Pixel(0, 0), clBlack) << "never reached";
+  struct Case {
+    const char* what;
+    std::string runs;
+    bool fails;
+  } cases[] = {
+      {"run far past the row end", std::string("\xFF\x01\x00\x01", 4), false},
+      {"jump far below the picture", std::string("\x00\x02\xFF\xFF\x05\x01", 6), false},
+      {"no end marker", std::string("\x02\x01", 2), false},
+      {"literal run cut", std::string("\x00\x09\x01\x02", 4), true},
+      {"jump cut", std::string("\x00\x02\x01", 3), true},
+  };
+  for (const Case& c : cases) {
+    std::istringstream bad(picture(c.runs));
+    TBitmap t;
+    if (c.fails) {
+      EXPECT_THROW(t.LoadFromStream(bad), EPictureError) << c.what;
+    } else {
+      EXPECT_NO_THROW(t.LoadFromStream(bad)) << c.what;
+    }
   }
 }
