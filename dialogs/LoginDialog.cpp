@@ -45,7 +45,7 @@ void TLoginDlg::BuildComponents() {
   Memo2 = new TMemo(GroupBox2);
   Place(Memo2, 16, 16, 225, 41);
   Memo2->SetPlain();
-  Memo2->setFocusPolicy(Qt::NoFocus);
+  Memo2->setFocusPolicy(Qt::ClickFocus);  // no tab stop, but a click takes the focus
   Label1 = new TLabel(GroupBox2, "Author");
   Place(Label1, 16, 72, 57, 13);
   Label6 = new TLabel(GroupBox2, "Password");

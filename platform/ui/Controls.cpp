@@ -141,6 +141,7 @@ std::vector<std::string> TComboBox::Items() const {
 class TMaskStyle : public QProxyStyle {
  public:
   explicit TMaskStyle(char mask) : FMask(mask) {}
+  void SetMask(char mask) { FMask = mask; }
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == SH_LineEdit_PasswordCharacter) return FMask;
@@ -171,7 +172,9 @@ void TEdit::SetPasswordChar(char c) {
     FMaskStyle = new TMaskStyle(c);
     setStyle(FMaskStyle);
   }
+  FMaskStyle->SetMask(c);
   setEchoMode(QLineEdit::Password);
+  update();
 }
 
 void TEdit::focusInEvent(QFocusEvent* e) {

@@ -255,6 +255,23 @@ TEST_F(LoginDialogTest, TypedAndClickedInAModalRun) {
   EXPECT_EQ(StoredPassword(), "\xE5\xAF\x86" "abc");
 }
 
+// The banner is no tab stop, but clicking it takes the focus from a
+// password box like any other control, so the box's text is taken.
+TEST_F(LoginDialogTest, ClickOnTheBannerLeavesThePasswordBox) {
+  TLoginDlg d;
+  RunModal(d, [&] {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::keyClick(d.Edit1, Qt::Key_Tab);
+    EXPECT_TRUE(d.Edit2->hasFocus()) << "the banner is no tab stop";
+    QTest::keyClicks(d.Edit2, "abc");
+    QTest::mouseClick(d.Memo2->viewport(), Qt::LeftButton);
+    EXPECT_EQ(BufferText(d.FPassword), "abc");
+    EXPECT_EQ(d.Edit2->Text(), "/*Change password*/");
+    d.Close();
+  });
+  EXPECT_EQ(d.FConfirmed, 0);
+}
+
 TEST_F(LoginDialogTest, EnterInTheBoxAcceptsWithoutTakingItsText) {
   TLoginDlg d;
   RunModal(d, [&] {

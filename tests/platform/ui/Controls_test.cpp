@@ -152,12 +152,15 @@ TEST_F(ControlsTest, EditKeyHandlerCanSwallowAKey) {
 TEST_F(ControlsTest, PasswordCharacterHidesTheText) {
   auto* edit = new ui::TEdit(&form);
   edit->SetText("secret");
-  edit->SetPasswordChar('#');
-  EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit), '#');
-  EXPECT_EQ(edit->Text(), "secret");
-  edit->SetPasswordChar(0);
-  EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+  for (char mask : {'#', '*'}) {  // a later character replaces the first
+    edit->SetPasswordChar(mask);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit), mask);
+    EXPECT_EQ(edit->PasswordChar(), mask);
+    EXPECT_EQ(edit->Text(), "secret");
+    edit->SetPasswordChar(0);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+  }
 }
 
 TEST_F(ControlsTest, PageControlShowsOnePageOrNone) {
