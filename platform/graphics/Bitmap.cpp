@@ -29,6 +29,31 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
   return *this;
 }
 
+TBitmap::TBitmap(TBitmap&& other) noexcept
+    : Transparent(other.Transparent),
+      TransparentMode(other.TransparentMode),
+      TransparentColor(other.TransparentColor),
+      FWidth(other.FWidth),
+      FHeight(other.FHeight),
+      FPixels(std::move(other.FPixels)) {
+  other.FWidth = other.FHeight = 0;
+  other.FPixels.clear();
+}
+
+TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
+  if (this != &other) {
+    FWidth = other.FWidth;
+    FHeight = other.FHeight;
+    FPixels = std::move(other.FPixels);
+    Transparent = other.Transparent;
+    TransparentMode = other.TransparentMode;
+    TransparentColor = other.TransparentColor;
+    other.FWidth = other.FHeight = 0;
+    other.FPixels.clear();
+  }
+  return *this;
+}
+
 TBitmap::~TBitmap() = default;
 
 void TBitmap::SetSize(int width, int height) {

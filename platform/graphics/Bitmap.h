@@ -26,6 +26,9 @@ class TBitmap {
   TBitmap(int width, int height);
   TBitmap(const TBitmap& other);
   TBitmap& operator=(const TBitmap& other);
+  // Moves take the pixels; each bitmap keeps its own canvas.
+  TBitmap(TBitmap&& other) noexcept;
+  TBitmap& operator=(TBitmap&& other) noexcept;
   ~TBitmap();
 
   int Width() const { return FWidth; }

@@ -282,7 +282,7 @@ void ReadBmp(std::istream& in, TBitmap& out, const std::string& name) {
   // one walks two billion rows of nothing.
   if (h.width == 0 || h.height == 0) {
     KeepTransparency(out, result);
-    out = result;
+    out = std::move(result);
     return;
   }
   try {
@@ -293,7 +293,7 @@ void ReadBmp(std::istream& in, TBitmap& out, const std::string& name) {
   if (runLength) {
     DecodeRunLength(h, raw, result, palette, name);
     KeepTransparency(out, result);
-    out = result;
+    out = std::move(result);
     return;
   }
   std::vector<std::uint8_t> row;
@@ -309,7 +309,7 @@ void ReadBmp(std::istream& in, TBitmap& out, const std::string& name) {
     ConvertRow(h, src, result.ScanLine(int(y)), palette);
   }
   KeepTransparency(out, result);
-  out = result;
+  out = std::move(result);
 }
 
 }  // namespace

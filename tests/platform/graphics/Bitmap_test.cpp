@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PictureFiles.h"
+#include "platform/graphics/Canvas.h"
 
 TEST(Bitmap, RowsAreBottomUpAndPadded) {
   struct Case {
@@ -68,4 +69,19 @@ TEST(Bitmap, AutomaticTransparentColourIsBottomLeftPixel) {
   b.SetPixel(0, 1, RGB(9, 8, 7));
   EXPECT_EQ(b.EffectiveTransparentColor(), RGB(9, 8, 7));
   EXPECT_EQ(TBitmap().EffectiveTransparentColor(), clWhite);
+}
+
+TEST(Bitmap, MoveTakesThePixelsAndLeavesAnEmptyBitmap) {
+  TBitmap a(3, 2);
+  FillPattern(a);
+  const TBitmap copy(a);
+  TCanvas& own = a.Canvas();
+  TBitmap b(std::move(a));
+  EXPECT_EQ(b.Pixel(2, 1), copy.Pixel(2, 1));
+  EXPECT_TRUE(a.Empty());  // NOLINT: moved-from state is defined here
+  TBitmap c(1, 1);
+  c = std::move(b);
+  EXPECT_EQ(c.Width(), 3);
+  EXPECT_EQ(&c.Canvas().Bitmap(), &c) << "the canvas stays with its bitmap";
+  EXPECT_EQ(&own.Bitmap(), &a);
 }

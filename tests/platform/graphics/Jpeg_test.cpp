@@ -57,7 +57,10 @@ TEST(Jpeg, DecodesConvertsColourAndGreyscaleFiles) {
     const char* name;
     const char* options;
     int components;
-  } cases[] = {{"colour.jpg", "", 3}, {"grey.jpg", "-colorspace gray", 1}, {"progressive.jpg", "-interlace JPEG", 3}};
+  } cases[] = {{"colour.jpg", "", 3},
+               {"grey.jpg", "-colorspace gray", 1},
+               {"progressive.jpg", "-interlace JPEG", 3},
+               {"cmyk.jpg", "-colorspace CMYK", 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir / c.name;
