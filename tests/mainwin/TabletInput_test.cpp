@@ -344,6 +344,54 @@ TEST_F(TabletInput, FillToolFillsTheTouchedSurface) {
   EXPECT_EQ(w->PlayerBar->Position(), 1);
 }
 
+// Where the fill starts: the overview's work bitmap at the lift point's paper
+// pixel (origin added at every zoom), the view's work bitmap at four times the
+// view pixel. A black square is laid under each expected start; a fill read
+// anywhere else takes the white sheet instead.
+TEST_F(TabletInput, FillStartsUnderTheLiftPointAtEveryZoom) {
+  struct Case {
+    const char* what;
+    int reverse;
+    float zoom, ox, oy;
+    float upX;          // the lift packet's x; down at (300, 200), moved to (305, 200)
+    float viewX;        // the lift point in view pixels: the tail, or the lift itself
+    float paperX, paperY;
+  } cases[] = {
+      {"zoom 2", 0, 2, 100, 50, 305, 310, 255, 150},
+      {"zoom 1 with an origin", 0, 1, 30, 40, 305, 310, 340, 240},
+      {"reversed at zoom 2", 1, 2, 100, 50, 307, 307, 253.5f, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.reset();
+    Make(c.reverse);
+    A::FTool(*w) = 1;
+    A::FInkColor(*w) = 0x0000FF;
+    A::FZoom(*w) = c.zoom;
+    A::FOriginX(*w) = c.ox;
+    A::FOriginY(*w) = c.oy;
+    const auto square = [](TFuzzyLine& renderer, int x, int y) {
+      TCanvas& canvas = renderer.FWork->Canvas();
+      canvas.Brush = TBrush{clBlack, TBrushStyle::bsSolid};
+      canvas.FillRect(TRect{x - 8, y - 8, x + 9, y + 9});
+    };
+    square(*A::FOverviewRenderer(*w), int(c.paperX), int(c.paperY));
+    square(*A::FPaperRenderer(*w), int(c.viewX * 4), 800);
+    Down(300, 200, 700);
+    Move(305, 200, 700);
+    Up(c.upX, 200);
+    ASSERT_EQ(Items(), 1);
+    const auto* fill = static_cast<const TFillCmdData*>(A::FDocument(*w)->FFirst);
+    ASSERT_EQ(fill->Kind(), TVEXAPenData::kFill);
+    EXPECT_FLOAT_EQ(fill->FX, c.paperX);
+    EXPECT_FLOAT_EQ(fill->FY, c.paperY);
+    EXPECT_EQ(Overview(int(c.paperX) / 4, int(c.paperY) / 4), TColor(0x0000FF));
+    EXPECT_EQ(Overview(5, 170), clWhite);
+    EXPECT_EQ(Paper(int(c.viewX), 200), TColor(0x0000FF));
+    EXPECT_EQ(Paper(10, 10), clWhite);
+  }
+}
+
 TEST_F(TabletInput, OtherMessagesReachThePanel) {
   Make();
   // A packet message for a serial the library no longer holds is dropped.
