@@ -253,8 +253,32 @@ void TMemo::SetPlain() {
 
 // Labels, group boxes, pages
 
-TLabel::TLabel(QWidget* parent, const std::string& caption) : QLabel(Q(caption), parent) {}
-void TLabel::SetCaption(const std::string& caption) { setText(Q(caption)); }
+namespace {
+
+std::string WithoutAcceleratorMarks(const std::string& caption) {
+  std::string shown;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] != '&') {
+      shown += caption[i];
+    } else if (i + 1 < caption.size() && caption[i + 1] == '&') {
+      shown += '&';
+      ++i;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+TLabel::TLabel(QWidget* parent, const std::string& caption) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  SetCaption(caption);
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+  FCaption = caption;
+  setText(Q(WithoutAcceleratorMarks(caption)));
+}
 
 TStaticText::TStaticText(QWidget* parent) : QLabel(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -162,12 +162,18 @@ class TMemo : public QPlainTextEdit {
   void SetPlain();
 };
 
+// Shows its caption as plain text: "&&" shows as one ampersand and a single
+// "&" (the accelerator mark) is not shown.
 class TLabel : public QLabel {
   Q_OBJECT
  public:
   TLabel(QWidget* parent, const std::string& caption);
   void SetCaption(const std::string& caption);
-  std::string Caption() const { return text().toStdString(); }
+  // As set, marks included.
+  std::string Caption() const { return FCaption; }
+
+ private:
+  std::string FCaption;
 };
 
 // A fixed-size text with a sunken border.

@@ -163,6 +163,26 @@ TEST_F(ControlsTest, PasswordCharacterHidesTheText) {
   }
 }
 
+// Captions come from skin files as written for the class library's labels.
+TEST_F(ControlsTest, LabelShowsItsCaptionAsPlainText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Transparent", "Transparent"},
+      {"Left && Top", "Left & Top"},
+      {"&Author", "Author"},
+      {"R&&D &&& more&", "R&D & more"},
+      {"<b>Check</b>", "<b>Check</b>"},
+      {"", ""},
+  };
+  auto* label = new ui::TLabel(&form, "Left && Top");
+  EXPECT_EQ(label->text().toStdString(), "Left & Top");
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  for (const auto& [caption, shown] : cases) {
+    label->SetCaption(caption);
+    EXPECT_EQ(label->Caption(), caption);
+    EXPECT_EQ(label->text().toStdString(), shown) << caption;
+  }
+}
+
 TEST_F(ControlsTest, PageControlShowsOnePageOrNone) {
   auto* pages = new ui::TPageControl(&form);
   QWidget* first = pages->AddPage();
