@@ -43,6 +43,7 @@ TZumo3Win::TZumo3Win(QWidget* owner) : ui::TForm(owner) {
   } catch (...) {
     // A window that was not finished leaves nothing pointing at it.
     ui::SetApplicationMessageHook(nullptr);
+    UnhookControls();
     ReleaseHotKeyAtoms();
     Zumo3Win = nullptr;
     throw;
@@ -131,9 +132,12 @@ void TZumo3Win::Construct() {
 }
 
 TZumo3Win::~TZumo3Win() {
-  // The hook and the hot keys point at this window; they go with it.
+  // The hook, the hot keys and the replaced window procedures point at this
+  // window; they go with it. The controls outlive this body and still get
+  // events while the form is torn down.
   ui::SetApplicationMessageHook(nullptr);
   UnregisterHotKeys();
+  UnhookControls();
   FreeWintabLibrary();  // 1: the context is not closed before
   FPaperRenderer.reset();  // 2
   FOverviewRenderer.reset();
@@ -243,6 +247,11 @@ void TZumo3Win::HookTabletPanel(bool reversed) {
     TabletPanel->WindowProc = [this](ui::TMessage& m) { TabletPanelWndProcReversed(m); };
   else
     TabletPanel->WindowProc = [this](ui::TMessage& m) { TabletPanelWndProc(m); };
+}
+
+void TZumo3Win::UnhookControls() {
+  for (TWinControl* c : {TabletPanel, ControlPanel, PlayPanel, ZoomPanel, GridPanel})
+    if (c) c->WindowProc = nullptr;
 }
 
 void TZumo3Win::SetGridInUse() {

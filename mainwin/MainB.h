@@ -180,6 +180,8 @@ class TZumo3Win : public ui::TForm {
   void CreateRenderers();
   void CreateLayers();
   void HookTabletPanel(bool reversed);
+  // Gives the controls their own procedures back (destruction).
+  void UnhookControls();
   void SetGridInUse();
   void SetUpGridChooser();
   void FreeOwnedPictures();

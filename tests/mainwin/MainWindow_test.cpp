@@ -270,6 +270,47 @@ TEST(MainWindow, FailedReloadKeepsThePreviousPictures) {
   }
 }
 
+namespace {
+
+// Counts the events a control still receives once the window's destructor
+// has run, and how many of them would still go to a procedure of the window.
+class TAfterDestructorWatch : public QObject {
+ public:
+  explicit TAfterDestructorWatch(TWinControl* control) : FControl(control) { control->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent*) override {
+    if (watched == FControl && Zumo3Win == nullptr) {
+      ++Events;
+      if (FControl->WindowProc) ++Hooked;
+    }
+    return false;
+  }
+  int Events = 0;
+  int Hooked = 0;
+
+ private:
+  TWinControl* FControl;
+};
+
+}  // namespace
+
+// Hiding the form while it is torn down still sends events to its controls;
+// none of them may reach a procedure of the window that is gone.
+TEST(MainWindow, DestroyedWindowLeavesNoProcedureCallingIntoIt) {
+  for (const int reverse : {0, 1}) {
+    SCOPED_TRACE(reverse);
+    TWindowEnv env;
+    RegWriteInt("Tablet_Reverse", reverse);
+    auto w = MakeWindow();
+    w->Show();
+    wintest::RunEvents(50);
+    ASSERT_TRUE(w->Active());
+    TAfterDestructorWatch watch(w->TabletPanel);
+    w.reset();
+    ASSERT_GT(watch.Events, 0);
+    EXPECT_EQ(watch.Hooked, 0);
+  }
+}
+
 TEST(MainWindow, HotKeyAtomsBySlot) {
   TWindowEnv env;
   std::int32_t ids[7];
@@ -342,6 +383,43 @@ TEST_F(MainWindowHotKeys, RegisteredOnActivationAndTakenFromTheKeyboard) {
   }
   wintest::RunEvents(20);
   EXPECT_EQ(A::FReplayRate(*W), 6);
+}
+
+// Each key combination reaches the hook under the id of its own slot; near
+// misses (another modifier, no modifier) reach nothing.
+TEST_F(MainWindowHotKeys, EachKeyCombinationCarriesItsSlotsId) {
+  if (ui::HotKeysSystemWide()) GTEST_SKIP() << "keys are grabbed by the X server here";
+  A::FormActivate(*W);
+  std::vector<std::uintptr_t> seen;
+  ui::SetApplicationMessageHook([&](ui::TMessage& m, bool& handled) {
+    if (m.Msg == ui::WM_HOTKEY) seen.push_back(m.WParam);
+    handled = true;
+  });
+  const auto ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+  struct {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Mods;
+    int Slot;  // -1: none
+  } const cases[] = {
+      {Qt::Key_B, ctrl, 0},         {Qt::Key_F, ctrl, 1},         {Qt::Key_B, ctrl | shift, 2},
+      {Qt::Key_F, ctrl | shift, 3}, {Qt::Key_P, ctrl, 4},         {Qt::Key_S, ctrl, 5},
+      {Qt::Key_O, ctrl, 6},         {Qt::Key_P, ctrl | shift, -1}, {Qt::Key_B, Qt::NoModifier, -1},
+      {Qt::Key_O, ctrl | Qt::AltModifier, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.Key << " mods " << c.Mods.toInt());
+    seen.clear();
+    QKeyEvent key(QEvent::KeyPress, c.Key, c.Mods);
+    QApplication::sendEvent(W->ImgA, &key);
+    wintest::RunEvents(10);
+    if (c.Slot < 0) {
+      EXPECT_TRUE(seen.empty());
+    } else {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(seen[0], std::uintptr_t(A::FHotKeyIds(*W)[c.Slot]));
+    }
+  }
+  ui::SetApplicationMessageHook(nullptr);
 }
 
 TEST(MainWindow, ActivationEnablesWritingAndTheRepaintTimer) {
