@@ -121,7 +121,8 @@ class TCanvas {
   template <class F>
   void ForEachLinePixel(int x0, int y0, int x1, int y1, F&& f);
   void Blit(const TRect& dest, const TBitmap& src, const TRect& srcRect, bool transparent, TColor key);
-  int PenWidth() const { return Pen.Width < 1 ? 1 : Pen.Width; }
+  // Width 0 draws as 1; absurd widths are held to a size no bitmap exceeds.
+  int PenWidth() const { return Pen.Width < 1 ? 1 : Pen.Width > (1 << 16) ? (1 << 16) : Pen.Width; }
 
   TBitmap& FBitmap;
   TPoint FPenPos;
