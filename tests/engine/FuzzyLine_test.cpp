@@ -268,3 +268,42 @@ TEST(FuzzyLine, FarAwayAndNonFinitePointsAreHarmless) {
   r.line.LineTo(5.0f, 5.0f, 2.0f);
   SUCCEED();
 }
+
+// The box LineTo updates must hold all the ink the segment adds: a stroke
+// drawn with LineTo gives the same target as the same segments added and
+// averaged all at once.
+TEST(FuzzyLine, LineToBoxHoldsAllNewInk) {
+  unsigned seed = 3;
+  auto next = [&](float range) {
+    seed = seed * 1103515245u + 12345u;
+    return float((seed >> 8) % 10000u) / 10000.0f * range;
+  };
+  for (int stroke = 0; stroke < 20; ++stroke) {
+    Renderer live, batch;
+    const float x = next(40.0f) - 5, y = next(30.0f) - 5, r = next(6.0f);
+    live.line.StartAt(x, y, r);
+    live.line.UpdateAll();
+    batch.line.StartAt(x, y, r);
+    for (int i = 0; i < 15; ++i) {
+      const float nx = next(50.0f) - 5, ny = next(40.0f) - 5, nr = next(6.0f);
+      live.line.LineTo(nx, ny, nr);
+      batch.line.AddSegment(nx, ny, nr);
+    }
+    batch.line.UpdateAll();
+    ASSERT_TRUE(SameBytes(live.target, batch.target)) << "stroke " << stroke;
+  }
+}
+
+TEST(FuzzyLine, DiscEdgesAreGreyInTheTarget) {
+  Renderer r;
+  r.line.StartAt(20.0f, 15.0f, 6.3f);
+  r.line.UpdateAll();
+  int grey = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const int v = GetRValue(r.target.Pixel(x, y));
+      grey += v > 0 && v < 255;
+    }
+  EXPECT_GT(grey, 20);
+  EXPECT_EQ(r.target.Pixel(20, 15), clBlack);
+}
