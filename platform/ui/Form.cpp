@@ -34,7 +34,13 @@ std::string TForm::Caption() const { return windowTitle().toStdString(); }
 
 void TForm::SetCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
 
-void TForm::SetFixedClientSize(int width, int height) { setFixedSize(width, height); }
+void TForm::SetFixedClientSize(int width, int height) {
+  // Changing the flags of a shown window would hide it.
+  if (!isVisible()) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  }
+  setFixedSize(width, height);
+}
 
 void TForm::CenterOnScreen() {
   QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();

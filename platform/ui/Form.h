@@ -51,7 +51,8 @@ class TForm : public QWidget {
 
   std::string Caption() const;
   void SetCaption(const std::string& text);
-  // Fixed client size (a dialog border that cannot be resized).
+  // Fixed client size: a dialog border that cannot be resized, with a title
+  // and a close box but no minimise or maximise box (set before showing).
   void SetFixedClientSize(int width, int height);
   void CenterOnScreen();
   void CenterOnOwner();

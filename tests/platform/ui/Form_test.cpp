@@ -169,6 +169,18 @@ TEST_F(FormTest, CloseQueryCanRefuseTheEndOfARun) {
   EXPECT_EQ(form.Closes, 1);
 }
 
+TEST_F(FormTest, FixedClientSizeIsADialogBorder) {
+  TCountingForm form;
+  EXPECT_EQ(form.size(), QSize(200, 120));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "not resizable";
+  const Qt::WindowFlags flags = form.windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(form.isWindow());
+}
+
 TEST_F(FormTest, ShowModalOfAVisibleFormIsRefused) {
   TCountingForm form;
   form.Show();
