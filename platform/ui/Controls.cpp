@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QHideEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QProxyStyle>
@@ -222,6 +223,20 @@ void TEdit::keyPressEvent(QKeyEvent* e) {
     }
   }
   QLineEdit::keyPressEvent(e);
+}
+
+// An input method takes the keys it composes with, so they never reach
+// keyPressEvent; its text stands for them.
+void TEdit::inputMethodEvent(QInputMethodEvent* e) {
+  if (OnKeyDown && (!e->preeditString().isEmpty() || !e->commitString().isEmpty())) {
+    int key = Qt::Key_unknown;
+    Protect([&] { OnKeyDown(this, key, Qt::NoModifier); });
+    if (key == 0) {
+      e->accept();
+      return;
+    }
+  }
+  QLineEdit::inputMethodEvent(e);
 }
 
 // TMemo

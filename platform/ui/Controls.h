@@ -127,7 +127,8 @@ class TEdit : public QLineEdit {
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
   // Keys the form takes (Enter for its default button, Escape for its
-  // cancel button, Tab) do not reach it.
+  // cancel button, Tab) do not reach it. Keys an input method composes with
+  // reach it as Qt::Key_unknown, once for each text the method sends.
   TKeyEvent OnKeyDown;
   TNotifyEvent OnChange;
   std::string Text() const { return text().toStdString(); }
@@ -141,6 +142,7 @@ class TEdit : public QLineEdit {
   void focusOutEvent(QFocusEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
 
  private:
   bool FormTakesKey(const QKeyEvent* e) const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QInputMethodEvent>
 #include <QTest>
 #include <cstring>
 #include <functional>
@@ -193,6 +194,24 @@ TEST_F(LoginDialogTest, KeyInThePasswordBoxMasksItAndAsksForTheRepetition) {
   LeaveBox(*d, 3);
   EXPECT_EQ(BufferText(d->FCheck), "k");
   EXPECT_EQ(d->Edit3->Text(), "/*Check password*/");
+}
+
+// Typing through an input method is typing: the box masks its text and asks
+// for the repetition, as for any key.
+TEST_F(LoginDialogTest, InputMethodTextInThePasswordBoxIsAKey) {
+  auto d = Make(0);
+  d->FormActivate();
+  EnterBox(*d, 2);
+  QInputMethodEvent composing(QStringLiteral("mi"), {});
+  QCoreApplication::sendEvent(d->Edit2, &composing);
+  EXPECT_EQ(d->Edit2->PasswordChar(), '#');
+  EXPECT_TRUE(d->Edit3->isEnabled());
+  EXPECT_EQ(d->Edit3->Text(), "/*Check password*/");
+  QInputMethodEvent committed;
+  committed.setCommitString(QString::fromUtf8("\xE5\xAF\x86"));
+  QCoreApplication::sendEvent(d->Edit2, &committed);
+  LeaveBox(*d, 2);
+  EXPECT_EQ(BufferText(d->FPassword), "\xE5\xAF\x86");
 }
 
 TEST_F(LoginDialogTest, ChangeModeWritesNothing) {

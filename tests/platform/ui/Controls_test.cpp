@@ -2,6 +2,7 @@
 // handlers rely on, and the user's actions that run the same events.
 #include <gtest/gtest.h>
 
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include "platform/ui/Controls.h"
@@ -135,6 +136,25 @@ TEST_F(ControlsTest, EditSeesKeysButNotTheKeysItsFormTakes) {
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(edit->Text(), "ab");
   form.hide();
+}
+
+// An input method takes the keys it composes with: what it sends stands for
+// them, and an update without text (a cancelled composition) for none.
+TEST_F(ControlsTest, EditSeesTheKeysAnInputMethodTakes) {
+  auto* edit = new ui::TEdit(&form);
+  std::vector<int> keys;
+  edit->OnKeyDown = [&](QObject*, int& key, Qt::KeyboardModifiers) { keys.push_back(key); };
+  const auto send = [&](const QString& preedit, const QString& commit) {
+    QInputMethodEvent e(preedit, {});
+    e.setCommitString(commit);
+    QCoreApplication::sendEvent(edit, &e);
+  };
+  send("m", "");
+  send("mi", "");
+  send("", "");
+  send("", QString::fromUtf8("\xE5\xAF\x86"));
+  EXPECT_EQ(keys, (std::vector<int>{Qt::Key_unknown, Qt::Key_unknown, Qt::Key_unknown}));
+  EXPECT_EQ(edit->Text(), "\xE5\xAF\x86");
 }
 
 TEST_F(ControlsTest, EditKeyHandlerCanSwallowAKey) {
