@@ -189,6 +189,9 @@ void TForm::keyPressEvent(QKeyEvent* e) {
     auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
     QPushButton* button = focused && focused->window() == this ? focused : FDefaultButton.data();
     if (button && button->isEnabled() && button->isVisible()) {
+      // Take the focus first, as a click with the mouse does, so the edit
+      // being left hands over its text before the button acts on it.
+      button->setFocus(Qt::OtherFocusReason);
       button->click();
       return;
     }

@@ -291,17 +291,36 @@ TEST_F(LoginDialogTest, ClickOnTheBannerLeavesThePasswordBox) {
   EXPECT_EQ(d.FConfirmed, 0);
 }
 
-TEST_F(LoginDialogTest, EnterInTheBoxAcceptsWithoutTakingItsText) {
-  TLoginDlg d;
-  RunModal(d, [&] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-    QTest::keyClicks(d.Edit1, "Mi Fu");
-    QTest::keyClick(d.Edit1, Qt::Key_Tab);
-    QTest::keyClicks(d.Edit2, "abc");
-    QTest::keyClick(d.Edit2, Qt::Key_Return);  // the box keeps the focus: its text is not taken
-  });
-  EXPECT_EQ(d.FConfirmed, 1);
-  EXPECT_EQ(StoredPassword(), "");
+TEST_F(LoginDialogTest, EnterInABoxTakesItsTextBeforeOk) {
+  // Enter must not accept an empty password while the typed one is still in
+  // the box: without its repetition OK refuses, with it OK accepts.
+  {
+    TLoginDlg d;
+    RunModal(d, [&] {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+      QTest::keyClicks(d.Edit1, "Mi Fu");
+      QTest::keyClick(d.Edit1, Qt::Key_Tab);
+      QTest::keyClicks(d.Edit2, "abc");
+      QTest::keyClick(d.Edit2, Qt::Key_Return);
+      EXPECT_EQ(BufferText(d.FPassword), "abc");
+      d.Close();
+    });
+    EXPECT_EQ(d.FConfirmed, 0);
+  }
+  {
+    TLoginDlg d;
+    RunModal(d, [&] {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+      QTest::keyClicks(d.Edit1, "Mi Fu");
+      QTest::keyClick(d.Edit1, Qt::Key_Tab);
+      QTest::keyClicks(d.Edit2, "abc");
+      QTest::keyClick(d.Edit2, Qt::Key_Tab);
+      QTest::keyClicks(d.Edit3, "abc");
+      QTest::keyClick(d.Edit3, Qt::Key_Return);
+    });
+    EXPECT_EQ(d.FConfirmed, 1);
+    EXPECT_EQ(StoredPassword(), "abc");
+  }
 }
 
 TEST_F(LoginDialogTest, CancelAndTheCloseBoxWriteNothing) {
