@@ -2,6 +2,9 @@
 
 add_library(zumo_flags INTERFACE)
 target_compile_options(zumo_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# The libraries loaded by name are found through the program's RPATH; the
+# newer RUNPATH is not searched by dlopen calls the sanitizers intercept.
+target_link_options(zumo_flags INTERFACE LINKER:--disable-new-dtags)
 if(ZUMO_WERROR)
   target_compile_options(zumo_flags INTERFACE -Werror)
 endif()
