@@ -4,7 +4,40 @@
 
 #include "platform/shell/ShellFolders.h"
 
+// Address checking keeps the general heap, so a point used after it was
+// freed is still caught there.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZUMO_POINT_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZUMO_POINT_POOL 0
+#endif
+#endif
+#ifndef ZUMO_POINT_POOL
+#define ZUMO_POINT_POOL 1
+#endif
+
 namespace {
+
+#if ZUMO_POINT_POOL
+union TPointSlot {
+  TPointSlot* next;
+  alignas(TPenReplayPoint) unsigned char bytes[sizeof(TPenReplayPoint)];
+};
+
+// Free slots of this thread; a point freed on another thread joins that
+// thread's list. Blocks are never given back, so the pool stays as large as
+// the most points alive at once.
+thread_local TPointSlot* tFreePoints = nullptr;
+
+void GrowPointPool() {
+  constexpr std::size_t kSlots = 4096;
+  auto* block = static_cast<TPointSlot*>(::operator new(sizeof(TPointSlot) * kSlots));
+  for (std::size_t i = 0; i + 1 < kSlots; ++i) block[i].next = &block[i + 1];
+  block[kSlots - 1].next = tFreePoints;
+  tFreePoints = block;
+}
+#endif
 
 void DeletePointChain(TPenReplayPoint* point) {
   while (point) {
@@ -33,6 +66,31 @@ void DeleteItem(TVEXAPenData* item) {
 }
 
 }  // namespace
+
+void* TPenReplayPoint::operator new(std::size_t size) {
+#if ZUMO_POINT_POOL
+  if (size == sizeof(TPenReplayPoint)) {
+    if (!tFreePoints) GrowPointPool();
+    TPointSlot* slot = tFreePoints;
+    tFreePoints = slot->next;
+    return slot;
+  }
+#endif
+  return ::operator new(size);
+}
+
+void TPenReplayPoint::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+#if ZUMO_POINT_POOL
+  if (size == sizeof(TPenReplayPoint)) {
+    auto* slot = static_cast<TPointSlot*>(p);
+    slot->next = tFreePoints;
+    tFreePoints = slot;
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
 
 TStrokeData::~TStrokeData() { DeletePointChain(FFirstPoint); }
 

@@ -3,6 +3,7 @@
 // stamps, fills) with a current position that makes it an undo history.
 // Links are plain pointers so the window can walk them; every chain is owned
 // by whoever holds its first link and is deleted iteratively.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,11 @@ class TPenReplayPoint {
   float FY;
   float FRadius;
   TPenReplayPoint* FNext = nullptr;
+
+  // A sheet holds points by the hundred thousand, made and freed one by one:
+  // they come from blocks kept by each thread instead of the general heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 // Base of every item. The kind that built an item is kept apart from FType,

@@ -100,6 +100,12 @@ class ByteReader {
   std::size_t FPos = 0;
 };
 
+float FloatAt(const std::uint8_t* p) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= std::uint32_t(p[i]) << (8 * i);
+  return std::bit_cast<float>(v);
+}
+
 // Lets the bitmap class read a BMP straight out of the image bytes.
 class MemoryBuf : public std::streambuf {
  public:
@@ -269,14 +275,11 @@ bool ReadStroke(ByteReader& r, TPenReplay2& doc, TColor color, int step) {
   doc.SetPenColor(color);
   std::uint32_t n;
   if (!r.U32(n) || r.Left() / 16 < n) return false;
+  // All n records are there: take them in one piece (the spare words unread).
+  const std::uint8_t* record = r.Take(std::size_t(n) * 16);
   float qx = 0, qy = 0, qr = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    float x = 0, y = 0, radius = 0;
-    std::uint32_t spare = 0;
-    r.F32(x);
-    r.F32(y);
-    r.F32(radius);
-    r.U32(spare);
+  for (std::uint32_t i = 0; i < n; ++i, record += 16) {
+    const float x = FloatAt(record), y = FloatAt(record + 4), radius = FloatAt(record + 8);
     if (step >= 2 && i > 0) {
       const float dx = (x - qx) / float(step), dy = (y - qy) / float(step),
                   dr = (radius - qr) / float(step);

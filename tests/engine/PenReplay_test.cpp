@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -310,6 +311,38 @@ TEST(PenReplay, EachDocumentRecordsItsOwnStroke) {
   EXPECT_EQ(static_cast<TStrokeData*>(b.FLast)->FPointCount, 2);
   EXPECT_TRUE(a.FInStroke);
   EXPECT_FALSE(b.FInStroke);
+}
+
+// Points are recycled when others are freed: the survivors must keep their
+// values and chains, also when a point made on one thread dies on another.
+TEST(PenReplay, PointsKeepTheirValuesWhileOthersComeAndGo) {
+  const auto addStroke = [](TPenReplay& doc, int n, float tag) {
+    for (int i = 0; i < n; ++i) doc.AddPoint(tag, float(i), i + 1 == n ? 0.0f : 1.0f);
+  };
+  const auto intact = [](TPenReplay& doc, int n, float tag) {
+    auto* stroke = static_cast<TStrokeData*>(doc.FLast);
+    int i = 0;
+    for (TPenReplayPoint* p = stroke->FirstPoint(); p; p = stroke->NextPoint(), ++i)
+      if (p->FX != tag || p->FY != float(i)) return false;
+    return i == n && stroke->FPointCount == n;
+  };
+  auto kept = std::make_unique<TPenReplay>(10, 10);
+  addStroke(*kept, 7000, 1);
+  std::unique_ptr<TPenReplay> elsewhere;
+  std::thread([&] {
+    elsewhere = std::make_unique<TPenReplay>(10, 10);
+    addStroke(*elsewhere, 5000, 2);
+  }).join();
+  for (int round = 0; round < 3; ++round) {
+    TPenReplay passing(10, 10);
+    addStroke(passing, 9000 + round, 3);
+    ASSERT_TRUE(intact(passing, 9000 + round, 3));
+  }
+  elsewhere.reset();  // freed here, made on the other thread
+  TPenReplay after(10, 10);
+  addStroke(after, 12000, 4);
+  EXPECT_TRUE(intact(after, 12000, 4));
+  EXPECT_TRUE(intact(*kept, 7000, 1));
 }
 
 TEST(PenReplay, HugeChainsAreDeletedWithoutExhaustingTheStack) {
