@@ -2,6 +2,8 @@
 // items of a document drawn over them, the zoom change and the zoom frame
 // dragged on the overview.
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include <QLabel>
 #include <QProgressBar>
@@ -33,15 +35,89 @@ T* As(TVEXAPenData* item, TVEXAPenData::TKind kind) {
   return item->FType == kind && item->Kind() == kind ? static_cast<T*>(item) : nullptr;
 }
 
+// The segments of one stroke with the target refreshed once at the end
+// instead of after every segment. It refreshes exactly the pixels LineTo
+// would (the union of the segment boxes, not their hull, which may hold
+// work pixels never meant to reach the target) and, since a segment draws
+// only inside its own box, each of them ends with the value LineTo's last
+// refresh of it would give.
+class TStrokeSegments {
+ public:
+  explicit TStrokeSegments(TFuzzyLine& renderer) : FRenderer(renderer) {}
+  TStrokeSegments(const TStrokeSegments&) = delete;
+  TStrokeSegments& operator=(const TStrokeSegments&) = delete;
+  ~TStrokeSegments() { Flush(); }
+
+  void LineTo(float x, float y, float radius) {
+    AddBox(x, y, radius);
+    FRenderer.AddSegment(x, y, radius);
+  }
+
+ private:
+  // LineTo's box from the last point: the larger radius plus 2 around both
+  // points, clamped to the target.
+  void AddBox(float x1, float y1, float r1) {
+    const TFuzzyLine& r = FRenderer;
+    const int m = BoxTrunc(double(std::max(r.FRadius, r1)) + 2.0);
+    TRect b{BoxTrunc(double(std::min(r.FX, x1)) - m), BoxTrunc(double(std::min(r.FY, y1)) - m),
+            BoxTrunc(double(std::max(r.FX, x1)) + m), BoxTrunc(double(std::max(r.FY, y1)) + m)};
+    b.Left = std::max(b.Left, 0), b.Top = std::max(b.Top, 0);
+    b.Right = std::min(b.Right, r.FWidth), b.Bottom = std::min(b.Bottom, r.FHeight);
+    if (b.Right <= b.Left || b.Bottom <= b.Top) return;
+    if (FBoxes.empty()) FHull = b;
+    FHull = {std::min(FHull.Left, b.Left), std::min(FHull.Top, b.Top), std::max(FHull.Right, b.Right),
+             std::max(FHull.Bottom, b.Bottom)};
+    FBoxes.push_back(b);
+  }
+
+  // Truncation toward zero that stays defined far outside any bitmap.
+  static int BoxTrunc(double v) {
+    constexpr double kLimit = 1 << 30;
+    if (!(v > -kLimit)) return -(1 << 30);
+    if (v > kLimit) return 1 << 30;
+    return int(v);
+  }
+
+  // Marks the boxes on the hull and refreshes each row's marked runs.
+  void Flush() {
+    if (FBoxes.empty()) return;
+    const int w = FHull.Width();
+    std::vector<std::uint8_t> mask(std::size_t(w) * std::size_t(FHull.Height()), 0);
+    for (const TRect& b : FBoxes)
+      for (int y = b.Top; y < b.Bottom; ++y) {
+        std::uint8_t* row = mask.data() + std::size_t(y - FHull.Top) * std::size_t(w);
+        std::fill(row + (b.Left - FHull.Left), row + (b.Right - FHull.Left), std::uint8_t(1));
+      }
+    for (int y = FHull.Top; y < FHull.Bottom; ++y) {
+      const std::uint8_t* row = mask.data() + std::size_t(y - FHull.Top) * std::size_t(w);
+      for (int x = 0; x < w;) {
+        if (!row[x]) {
+          ++x;
+          continue;
+        }
+        const int from = x;
+        while (x < w && row[x]) ++x;
+        FRenderer.UpdateRect(FHull.Left + from, y, FHull.Left + x, y + 1);
+      }
+    }
+    FBoxes.clear();
+  }
+
+  TFuzzyLine& FRenderer;
+  std::vector<TRect> FBoxes;
+  TRect FHull;
+};
+
 // A stroke in the renderers' current colours.
 void DrawStroke(TStrokeData& stroke, const TViewMap& m, TFuzzyLine& paper, TFuzzyLine& overview) {
   TPenReplayPoint* p = stroke.FirstPoint();
   if (!p) return;
   paper.StartAt(m.X(p->FX), m.Y(p->FY), p->FRadius * m.Zoom);
   overview.StartAt(p->FX * 0.25f, p->FY * 0.25f, p->FRadius * 0.25f);
+  TStrokeSegments paperSegments(paper), overviewSegments(overview);
   while ((p = stroke.NextPoint())) {
-    paper.LineTo(m.X(p->FX), m.Y(p->FY), p->FRadius * m.Zoom);
-    overview.LineTo(p->FX * 0.25f, p->FY * 0.25f, p->FRadius * 0.25f);
+    paperSegments.LineTo(m.X(p->FX), m.Y(p->FY), p->FRadius * m.Zoom);
+    overviewSegments.LineTo(p->FX * 0.25f, p->FY * 0.25f, p->FRadius * 0.25f);
   }
 }
 

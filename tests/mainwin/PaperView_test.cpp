@@ -291,6 +291,58 @@ TEST_F(PaperView, RedrawPaperDrawsUpToTheCurrentItem) {
   EXPECT_EQ(Doc().GetCurrent(), Doc().GotoIndex(1, false));
 }
 
+// A redraw refreshes exactly what drawing each stroke segment by segment
+// refreshes. A one-point stroke leaves its disc in the work bitmaps only;
+// it lies inside the bounds of the L-shaped stroke drawn after it but
+// outside every segment of it, so it must stay off the pictures. Strokes
+// also run off the view when zoomed.
+TEST_F(PaperView, RedrawRefreshesWhatSegmentBySegmentDrawingRefreshes) {
+  const std::vector<std::vector<TPt>> strokes = {
+      {{380, 320, 8}},
+      {{300, 300, 3}, {300, 400, 3}, {400, 400, 3}, {400, 400, 0}},
+      {{-20, 150, 6}, {200, 152, 9}, {250, 60, 4}, {1100, 40, 7}, {1100, 40, 0}},
+      {{600, 10, 2}, {604, 11, 12}, {607, 9, 1}, {607, 9, 0}},
+  };
+  const TColor colors[] = {0x000000, 0x0000FF, 0x00A000, 0xFF0000};
+  Doc().SetPenColor(colors[0]);
+  Doc().AddPoint(380, 320, 8);
+  Doc().AddStamp(0, 0, std::make_unique<TBitmap>());  // ends the stroke, draws nothing
+  for (std::size_t i = 1; i < strokes.size(); ++i) {
+    Doc().SetPenColor(colors[i]);
+    for (const TPt& p : strokes[i]) Doc().AddPoint(p.x, p.y, p.r);
+  }
+  ShowAll();
+  for (ui::TRadioButton* zoom : {w->RadioButton1, w->RadioButton2}) {
+    w->RadioButton1Click(zoom);
+    SCOPED_TRACE(testing::Message() << "zoom " << A::FZoom(*w));
+    const float z = A::FZoom(*w), ox = A::FOriginX(*w), oy = A::FOriginY(*w);
+    w->RestorePaper();
+    TBitmap paper(Paper()), overview(Overview());
+    TFuzzyLine p(&paper), o(&overview);
+    p.LoadFromTarget();
+    o.LoadFromTarget();
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+      p.SetColor(colors[i]);
+      o.SetColor(colors[i]);
+      for (std::size_t k = 0; k < strokes[i].size(); ++k) {
+        const TPt& q = strokes[i][k];
+        if (k == 0) {
+          p.StartAt((q.x - ox) * z, (q.y - oy) * z, q.r * z);
+          o.StartAt(q.x * 0.25f, q.y * 0.25f, q.r * 0.25f);
+        } else {
+          p.LineTo((q.x - ox) * z, (q.y - oy) * z, q.r * z);
+          o.LineTo(q.x * 0.25f, q.y * 0.25f, q.r * 0.25f);
+        }
+      }
+    }
+    w->RedrawPaper();
+    EXPECT_TRUE(SameBitmap(Paper(), paper));
+    EXPECT_TRUE(SameBitmap(Overview(), overview));
+  }
+  w->RadioButton1Click(w->RadioButton1);
+  EXPECT_FALSE(Dark(PaperAt(380, 320))) << "the lone disc never reaches the picture";
+}
+
 TEST_F(PaperView, ProgressPanelFrom17Items) {
   for (int n : {16, 17, 40}) {
     SCOPED_TRACE(n);
