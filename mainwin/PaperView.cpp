@@ -331,7 +331,10 @@ void TZumo3Win::ProgressStart(int count, int messageLine) {
 
 void TZumo3Win::ProgressStep() {
   ++FProgressCounter;
-  if (view::ProgressMoves(FProgressCounter)) ProgressBar1->setValue(FProgressCounter);
+  // The bar keeps its position within its range, which is empty while the
+  // panel is away; a redrawn unfinished stroke is one item more than n.
+  if (view::ProgressMoves(FProgressCounter))
+    ProgressBar1->setValue(std::min(FProgressCounter, ProgressBar1->maximum()));
 }
 
 void TZumo3Win::ProgressStop() {

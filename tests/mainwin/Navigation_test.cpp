@@ -355,6 +355,27 @@ TEST_F(Navigation, ProgressPanelCounts) {
   }
 }
 
+// GotoLast from inside a stroke redraws that stroke too: 15 items to go
+// draw 16 without the panel. After a long redraw the bar's range is empty,
+// and its 16th-item move must keep within it instead of leaving the bar at
+// 16 for the start of the next long redraw.
+TEST_F(Navigation, HiddenProgressBarKeepsWithinItsRange) {
+  for (int i = 0; i < 20; ++i) AddLine(Doc(), 10, 10, 2);
+  ShowAll();
+  w->RedrawPaper();  // 20 items: shown and taken away
+  ASSERT_TRUE(ProgressAway());
+  GotoPoint(4);
+  Play(1);
+  Tick();
+  w->DataStopExecute(nullptr);
+  ASSERT_TRUE(Unfinished());
+  TProgressLog log;
+  Log(log);
+  w->GotoLastExecute(nullptr);
+  EXPECT_FALSE(log.Shown());
+  EXPECT_TRUE(ProgressAway());
+}
+
 TEST_F(Navigation, PaperAfterPrevThenNextEqualsPaperDrawnOnce) {
   Strokes(3, 12);
   Doc().AddStamp2(Solid(20, 20, 0xFF0000), 300, 40, 60, 30);
