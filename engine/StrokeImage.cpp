@@ -56,13 +56,14 @@ class AppendBuf : public std::streambuf {
   std::vector<std::uint8_t>& FOut;
 };
 
-// Reads never run past the end; a failed read leaves its target untouched.
+// Reads never run past the end; a failed read leaves its target untouched
+// and ends the bytes, so no later field is taken from the wrong offset.
 class ByteReader {
  public:
   ByteReader(const std::uint8_t* data, std::size_t size) : FData(data), FSize(size) {}
   std::size_t Left() const { return FSize - FPos; }
   bool U32(std::uint32_t& v) {
-    if (Left() < 4) return false;
+    if (Short(4)) return false;
     v = 0;
     for (int i = 0; i < 4; ++i) v |= std::uint32_t(FData[FPos + i]) << (8 * i);
     FPos += 4;
@@ -81,20 +82,26 @@ class ByteReader {
     return true;
   }
   bool Bytes(void* p, std::size_t n) {
-    if (Left() < n) return false;
+    if (Short(n)) return false;
     std::memcpy(p, FData + FPos, n);
     FPos += n;
     return true;
   }
   // A view of the next n bytes, or null when fewer are left.
   const std::uint8_t* Take(std::size_t n) {
-    if (Left() < n) return nullptr;
+    if (Short(n)) return nullptr;
     const std::uint8_t* p = FData + FPos;
     FPos += n;
     return p;
   }
 
  private:
+  bool Short(std::size_t n) {
+    if (Left() >= n) return false;
+    FPos = FSize;
+    return true;
+  }
+
   const std::uint8_t* FData;
   std::size_t FSize;
   std::size_t FPos = 0;

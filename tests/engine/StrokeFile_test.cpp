@@ -518,6 +518,45 @@ TEST(StrokeImageRead, ShortHeaderReadsWhatIsThere) {
   EXPECT_EQ(doc.GetCount(), 0);
 }
 
+// An image that ends inside a text field of its header: the fields after
+// the text keep their values instead of being taken from the text's bytes,
+// and nothing in the text is read as records.
+TEST(StrokeImageRead, HeaderCutInsideATextKeepsTheLaterFields) {
+  const auto cutText = [](Image i) {
+    i.U32(0x11).U32(2).U32(0x22).U32(0x33).U32(0x44);  // would-be field values
+    for (int k = 0; k < 8; ++k) i.U32(3).U32(1).F32(1).F32(1);  // would-be fills
+    return i;
+  };
+  Image v2;
+  v2.Magic("ZUm2").U32(0).U32(1).U32(320).U32(200);
+  Image v3;
+  v3.Magic("ZUm3").U32(0x00010003).U32(0).U32(1).U32(320).U32(200).Text256("me");
+  const struct Case {
+    const char* name;
+    Bytes image;
+    const char* author;
+  } cases[] = {
+      {"version 2, cut inside the author", cutText(v2).Done(kSize12), ""},
+      {"version 3, cut inside the password", cutText(v3).Done(kSize3), "me"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPenReplay2 doc(10, 10);
+    doc.FGridOrigin = doc.FGridCount = 9;
+    ASSERT_EQ(Read(doc, c.image), 0);
+    EXPECT_EQ(doc.GetWidth(), 320);
+    EXPECT_STREQ(doc.FAuthor, c.author);
+    EXPECT_EQ(doc.FPassword[0], 0);
+    EXPECT_EQ(doc.FPermissions, 0xFFFFFFFFu);
+    EXPECT_EQ(doc.FGridCell, 0u);
+    if (c.author[0]) {
+      EXPECT_EQ(doc.FGridOrigin, 9u);
+      EXPECT_EQ(doc.FGridCount, 9u);
+    }
+    EXPECT_EQ(doc.GetCount(), 0);
+  }
+}
+
 TEST(StrokeImageRead, StampAndBackgroundPicturesRoundTrip) {
   TPenReplay2 doc(1024, 718);
   doc.SetStampColor(0x00AA00);
