@@ -1,11 +1,9 @@
 #include "engine/CodecLibrary.h"
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstring>
 
-#include "platform/shell/ShellFolders.h"
+#include "platform/shell/NamedLibrary.h"
 
 #ifndef ZUMO_CODEC_KEY
 #error "ZUMO_CODEC_KEY (64 hex digits) comes from the build configuration"
@@ -57,19 +55,15 @@ int TwoCallSizing(std::vector<unsigned char>& out, Call call) {
 int LoadCodecLibrary() {
   std::memset(FCodecErrorText, 0, sizeof(FCodecErrorText));
   FreeCodecLibrary();
-  FCodecModule = dlopen(kCodecLibraryName, RTLD_NOW | RTLD_LOCAL);
-  // The program folder is on the search path, also where the loader's own
-  // search misses it.
-  if (!FCodecModule && !shell::ProgramFolder().empty())
-    FCodecModule = dlopen((shell::ProgramFolder() + kCodecLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  FCodecModule = shell::OpenNamedLibrary(kCodecLibraryName);
   if (!FCodecModule) {
     SetErrorText("zUmoCodec.dll not found.");
     return 0;
   }
-  FVexaEncode = reinterpret_cast<TVexaEncode>(dlsym(FCodecModule, "vexa_encode"));
-  FVexaEncodeEx = reinterpret_cast<TVexaEncodeEx>(dlsym(FCodecModule, "vexa_encode_ex"));
-  FVexaDecode = reinterpret_cast<TVexaDecode>(dlsym(FCodecModule, "vexa_decode"));
-  if (!FVexaEncode || !FVexaEncodeEx || !FVexaDecode) {
+  const bool bound = shell::ResolveEntry(FCodecModule, FVexaEncode, "vexa_encode") &&
+                     shell::ResolveEntry(FCodecModule, FVexaEncodeEx, "vexa_encode_ex") &&
+                     shell::ResolveEntry(FCodecModule, FVexaDecode, "vexa_decode");
+  if (!bound) {
     SetErrorText("Get processes failed.");
     FreeCodecLibrary();
     return 0;
@@ -81,8 +75,7 @@ void FreeCodecLibrary() {
   FVexaEncode = nullptr;
   FVexaEncodeEx = nullptr;
   FVexaDecode = nullptr;
-  if (FCodecModule) dlclose(FCodecModule);
-  FCodecModule = nullptr;
+  shell::CloseNamedLibrary(FCodecModule);
 }
 
 const char* GetCodecErrorText() { return FCodecErrorText; }

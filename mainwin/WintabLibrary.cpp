@@ -1,8 +1,8 @@
 #include "mainwin/WintabLibrary.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
+
+#include "platform/shell/NamedLibrary.h"
 
 TWTInfoA WTInfoA = nullptr;
 TWTOpenA WTOpenA = nullptr;
@@ -19,8 +19,7 @@ char FWintabErrorText[256] = {};
 
 template <typename Entry>
 bool Resolve(Entry& entry, const char* name) {
-  entry = reinterpret_cast<Entry>(dlsym(FWintabModule, name));
-  return entry != nullptr;
+  return shell::ResolveEntry(FWintabModule, entry, name);
 }
 
 void SetErrorText(const char* text) {
@@ -32,7 +31,7 @@ void SetErrorText(const char* text) {
 int LoadWintabLibrary() {
   std::memset(FWintabErrorText, 0, sizeof(FWintabErrorText));
   FreeWintabLibrary();
-  FWintabModule = dlopen(kWintabLibraryName, RTLD_NOW | RTLD_LOCAL);
+  FWintabModule = shell::OpenNamedLibrary(kWintabLibraryName);
   if (!FWintabModule) {
     SetErrorText("Wintab32.DLL not found.");
     return 0;
@@ -58,8 +57,7 @@ void FreeWintabLibrary() {
   WTPacketsGet = nullptr;
   WTGetA = nullptr;
   WTEnable = nullptr;
-  if (FWintabModule) dlclose(FWintabModule);
-  FWintabModule = nullptr;
+  shell::CloseNamedLibrary(FWintabModule);
 }
 
 const char* GetWintabErrorText() { return FWintabErrorText; }
