@@ -3,7 +3,6 @@
 // of destruction.
 #include "mainwin/MainB.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QResizeEvent>
@@ -18,6 +17,7 @@
 #include "mainwin/MessageList.h"
 #include "mainwin/SkinLayout.h"
 #include "mainwin/WintabLibrary.h"
+#include "platform/shell/ShellFolders.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Cursors.h"
 
@@ -70,7 +70,7 @@ void TZumo3Win::Construct() {
   FBGDialog = std::make_unique<TBGDialog>(this);  // 7
   FMessages = std::make_unique<TStringList>();
   for (int i = 0; i < 1024; ++i) FPressureCurve[i] = float(i);  // 8
-  FExeDir = QCoreApplication::applicationDirPath().toStdString() + "/";  // 9
+  FExeDir = shell::ProgramFolder();  // 9
   const bool reversed = RegReadInt("Tablet_Reverse", 0) != 0;  // 10
   std::fill(std::begin(FAuthor), std::end(FAuthor), 0);  // 11
   std::fill(std::begin(FPassword), std::end(FPassword), 0);
