@@ -187,35 +187,9 @@ int DecodeThroughTemp(const char* tempPath, std::vector<std::uint8_t>& image) {
 }  // namespace
 
 int TPenReplay2::EstimateFileSize(int step) {
-  std::int64_t size = stroke_image::kHeaderSize3;
-  const auto pixels3 = [](const TBitmap* p) {
+  const std::int64_t size = stroke_image::ImageSize(*this, step, [](const TBitmap* p) {
     return p ? std::int64_t(p->Width()) * p->Height() * 3 : 0;
-  };
-  if (FCurrent) {
-    for (const TVEXAPenData* item = FFirst; item; item = item->FNext) {
-      size += 8;
-      switch (item->Kind()) {
-        case TVEXAPenData::kStroke: {
-          const auto* stroke = static_cast<const TStrokeData*>(item);
-          size += 4 + 16 * std::int64_t(stroke_image::KeptPointCount(stroke->FPointCount, step));
-          break;
-        }
-        case TVEXAPenData::kStamp:
-          size += 12 + pixels3(static_cast<const TStampData*>(item)->FPicture.get());
-          break;
-        case TVEXAPenData::kStamp2: {
-          const TBitmap* p = static_cast<const TStampData2*>(item)->FPicture.get();
-          size += 24 + (p ? std::int64_t(p->Height()) * ((p->Width() + 7) / 8) : 0);
-          break;
-        }
-        case TVEXAPenData::kFill:
-          size += 8;
-          break;
-      }
-      if (item == FCurrent) break;
-    }
-  }
-  if (FBackground) size += 20 + pixels3(FBackground.get());
+  });
   FFileSize = size > INT_MAX ? INT_MAX : int(size);
   return FFileSize;
 }

@@ -372,34 +372,8 @@ bool ReadRecord(ByteReader& r, TPenReplay2& doc, int step) {
   }
 }
 
-std::size_t BmpSize(const TBitmap* picture) { return picture ? picture->StreamSize() : TBitmap().StreamSize(); }
-
-// The image's size (exact unless a stroke's count is off), so it is built
-// in one allocation.
-std::size_t ImageSizeBound(const TPenReplay2& doc, int step) {
-  std::size_t size = kHeaderSize3;
-  for (const TVEXAPenData* item = doc.FCurrent ? doc.FFirst : nullptr; item; item = item->FNext) {
-    size += 8;
-    switch (item->Kind()) {
-      case TVEXAPenData::kStroke:
-        size += 4 + 16 * std::size_t(KeptPointCount(static_cast<const TStrokeData*>(item)->FPointCount, step));
-        break;
-      case TVEXAPenData::kStamp:
-        size += 12 + BmpSize(static_cast<const TStampData*>(item)->FPicture.get());
-        break;
-      case TVEXAPenData::kStamp2: {
-        const TBitmap* p = static_cast<const TStampData2*>(item)->FPicture.get();
-        size += 24 + (p ? std::size_t(p->Height()) * ((p->Width() + 7) / 8) : 0);
-        break;
-      }
-      case TVEXAPenData::kFill:
-        size += 8;
-        break;
-    }
-    if (item == doc.FCurrent) break;
-  }
-  if (doc.FBackground) size += 20 + BmpSize(doc.FBackground.get());
-  return size;
+std::int64_t BmpSize(const TBitmap* picture) {
+  return std::int64_t(picture ? picture->StreamSize() : TBitmap().StreamSize());
 }
 
 }  // namespace
@@ -412,12 +386,39 @@ int KeptPointCount(int pointCount, int step) {
   return multiples + ((pointCount - 1) % step != 0 ? 1 : 0);
 }
 
+std::int64_t ImageSize(const TPenReplay2& doc, int step, std::int64_t (*pictureSize)(const TBitmap*)) {
+  std::int64_t size = kHeaderSize3;
+  for (const TVEXAPenData* item = doc.FCurrent ? doc.FFirst : nullptr; item; item = item->FNext) {
+    size += 8;
+    switch (item->Kind()) {
+      case TVEXAPenData::kStroke:
+        size += 4 + 16 * std::int64_t(KeptPointCount(static_cast<const TStrokeData*>(item)->FPointCount, step));
+        break;
+      case TVEXAPenData::kStamp:
+        size += 12 + pictureSize(static_cast<const TStampData*>(item)->FPicture.get());
+        break;
+      case TVEXAPenData::kStamp2: {
+        const TBitmap* p = static_cast<const TStampData2*>(item)->FPicture.get();
+        size += 24 + (p ? std::int64_t(p->Height()) * ((p->Width() + 7) / 8) : 0);
+        break;
+      }
+      case TVEXAPenData::kFill:
+        size += 8;
+        break;
+    }
+    if (item == doc.FCurrent) break;
+  }
+  if (doc.FBackground) size += 20 + pictureSize(doc.FBackground.get());
+  return size;
+}
+
 std::vector<std::uint8_t> BuildImage(TPenReplay2& doc, int step) {
   if (step < 1) step = 1;
   std::memcpy(doc.FMagic, "ZUm3", 4);
   doc.FVersion = TPenReplay2::kVersion3;
   std::vector<std::uint8_t> image;
-  image.reserve(ImageSizeBound(doc, step));
+  // Exact unless a stroke's count is off, so it is built in one allocation.
+  image.reserve(std::size_t(ImageSize(doc, step, BmpSize)));
   ByteWriter w(image);
   WriteHeader(w, doc, step);
   if (doc.FCurrent) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+class TBitmap;
 class TPenReplay2;
 
 namespace stroke_image {
@@ -28,6 +29,11 @@ enum TRecordType : std::uint32_t {
 // Number of points a stroke of pointCount points keeps with step: every
 // step-th point and the last one.
 int KeptPointCount(int pointCount, int step);
+
+// Bytes of the version-3 image of the items first through current and the
+// background, each picture counted by pictureSize: the writer's estimate
+// counts bare pixels, the image itself its BMP streams.
+std::int64_t ImageSize(const TPenReplay2& doc, int step, std::int64_t (*pictureSize)(const TBitmap*));
 
 // The version-3 image of the items first through current and the
 // background. Sets FMagic, FVersion and FFileSize as the writer does.
