@@ -8,16 +8,14 @@
 #include <QApplication>
 #include <QPointingDevice>
 #include <QTabletEvent>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <vector>
 
-#include "engine/SettingsStore.h"
 #include "mainwin/MainB.h"
+#include "tests/mainwin/support/WindowFixture.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/mainwin/support/WindowAccess.h"
 
@@ -27,18 +25,10 @@ using A = TZumo3WinAccess;
 
 // A settings store and skin of our own, and the window built on them.
 struct BenchWindow {
-  QTemporaryDir dir;
+  wintest::TWindowEnv env;  // outlives the window
   std::unique_ptr<TZumo3Win> window;
   BenchWindow() {
-    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-    const std::string skin = (dir.path() + "/Skin/").toStdString();
-    QDir().mkpath(QString::fromStdString(skin));
-    std::ofstream messages(skin + "Messages.txt");
-    for (int i = 0; i < 20; ++i) messages << "message " << i << (i == 19 ? " %s" : "") << "\n";
-    messages.close();
-    RegWriteString("Author", "bench");
-    RegWriteString("Skin_Path", skin);
-    window = std::make_unique<TZumo3Win>();
+    window = wintest::MakeWindow();
     window->Timer1->stop();
   }
 };

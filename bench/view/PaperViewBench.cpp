@@ -4,13 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
-#include <fstream>
 #include <memory>
 
-#include "engine/SettingsStore.h"
 #include "mainwin/MainB.h"
+#include "tests/mainwin/support/WindowFixture.h"
 #include "tests/mainwin/support/WindowAccess.h"
 
 namespace {
@@ -21,18 +18,10 @@ constexpr int kStrokes = 500;
 constexpr int kPoints = 60;
 
 struct BenchWindow {
-  QTemporaryDir dir;
+  wintest::TWindowEnv env;  // outlives the window
   std::unique_ptr<TZumo3Win> window;
   BenchWindow() {
-    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-    const std::string skin = (dir.path() + "/Skin/").toStdString();
-    QDir().mkpath(QString::fromStdString(skin));
-    std::ofstream messages(skin + "Messages.txt");
-    for (int i = 0; i < 20; ++i) messages << "message " << i << "\n";
-    messages.close();
-    RegWriteString("Author", "bench");
-    RegWriteString("Skin_Path", skin);
-    window = std::make_unique<TZumo3Win>();
+    window = wintest::MakeWindow();
     window->Timer1->stop();
     Fill(*A::FDocument(*window));
     A::FGridShown(*window) = true;  // the usual paper: grid over white
