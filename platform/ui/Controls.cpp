@@ -169,6 +169,14 @@ TEdit::~TEdit() {
   delete FMaskStyle;
 }
 
+std::string TEdit::Text() const { return text() == FSetShown ? FSetBytes : text().toStdString(); }
+
+void TEdit::SetText(const std::string& value) {
+  setText(QString::fromStdString(value));
+  FSetBytes = value;
+  FSetShown = text();
+}
+
 void TEdit::SetPasswordChar(char c) {
   FPasswordChar = c;
   if (c == 0) {
