@@ -39,8 +39,8 @@ bool Touching(float pressure) { return std::trunc(pressure) != 0.0f; }
 class TAreaFollower : public QObject {
  public:
   TAreaFollower(QWidget* panel, std::function<void()> update) : FUpdate(std::move(update)) {
-    panel->installEventFilter(this);
-    if (panel->window() != panel) panel->window()->installEventFilter(this);
+    // The panel and every control it lies in, up to the window.
+    for (QWidget* w = panel; w; w = w->isWindow() ? nullptr : w->parentWidget()) w->installEventFilter(this);
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* screen) {
       Watch(screen);
       FUpdate();
