@@ -42,7 +42,7 @@ xdotool windowmove "$window" 150 20
 sleep 0.3
 xdotool getwindowgeometry "$window" | grep -q "Position: 150,20" || fail "not moved: $(xdotool getwindowgeometry "$window")"
 
-sleep 4
+sleep 5
 kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/stderr.txt")"
 import -window root "$work/screenshot.png"
 at() { convert "$work/screenshot.png" -format "%[fx:p{$1,$2}.intensity]" info:; }
