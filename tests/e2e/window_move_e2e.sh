@@ -42,13 +42,20 @@ xdotool windowmove "$window" 150 20
 sleep 0.3
 xdotool getwindowgeometry "$window" | grep -q "Position: 150,20" || fail "not moved: $(xdotool getwindowgeometry "$window")"
 
-sleep 5
-kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/stderr.txt")"
-import -window root "$work/screenshot.png"
 at() { convert "$work/screenshot.png" -format "%[fx:p{$1,$2}.intensity]" info:; }
-# Panel point (400, 300) of the stroke is screen (550, 320); ink still placed
-# for the old window position would be 150 and 20 pixels further on.
-ink=$(at 550 320)
+dark() { awk -v v="$1" 'BEGIN { exit !(v < 0.25) }'; }
+# Panel point (400, 300) of the stroke is screen (550, 320), and its end near
+# (590, 395) is screen (740, 415); ink still placed for the old window
+# position would be 150 and 20 pixels further on. Wait until the whole
+# stroke is there, however slow the machine.
+ink=1
+for _ in $(seq 40); do
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/stderr.txt")"
+  import -window root "$work/screenshot.png"
+  ink=$(at 550 320)
+  dark "$ink" && dark "$(at 740 415)" && break
+done
 stale=$(at 700 340)
 awk -v i="$ink" 'BEGIN { exit !(i < 0.25) }' || fail "no ink under the pen at (550, 320): intensity $ink"
 awk -v s="$stale" 'BEGIN { exit !(s > 0.9) }' || fail "ink off by the window's move at (700, 340): intensity $stale"
