@@ -61,11 +61,12 @@ void TZumo3Win::BuildComponents() {
   ImgTmp = NewImage(TabletPanel, 0, 0, 256, 256, false);
   ImgTmp->Mouse.OnClick = [this](TObject* s) { ImgTmpClick(s); };
   ImgA = NewImage(TabletPanel, 0, 0, 1024, 718, true);
-  // ImgA's mouse move and ImgStamp's events belong to the panels and stamps,
-  // which come later.
+  // ImgA's mouse move belongs to the panels, which come later.
   ImgStamp = NewImage(TabletPanel, 0, 0, 105, 105, false);
   ImgStamp->Stretch = true;
   ImgStamp->Transparent = true;
+  ImgStamp->Mouse.OnClick = [this](TObject* s) { ImgStampClick(s); };
+  ImgStamp->Mouse.OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { ImgStampMouseMove(s, sh, x, y); };
 
   // The presses on the play, control, zoom, brush and grid panels are the
   // skinned panels' and the grid chooser's, which come later.
@@ -198,11 +199,11 @@ void TZumo3Win::BuildActions() {
   bind(DataSave, "DataSave", "儲存筆跡", nullptr);
   bind(DataOpen, "DataOpen", "開啟筆跡", [this](TObject* s) { DataOpenExecute(s); });
   bind(OpenWordGND, "OpenWordGND", "臨摹字跡", nullptr);
-  bind(AddStamp, "AddStamp", "加入印章", nullptr);
-  bind(SaveStamp, "SaveStamp", "SaveStamp", nullptr);
+  bind(AddStamp, "AddStamp", "加入印章", [this](TObject* s) { AddStampExecute(s); });
+  bind(SaveStamp, "SaveStamp", "SaveStamp", [this](TObject* s) { SaveStampExecute(s); });
   bind(SavePic, "SavePic", "存成圖片", nullptr);
   bind(PrintPic, "PrintPic", "列印圖片", nullptr);
-  bind(NewPaper, "NewPaper", "NewPaper", nullptr);
+  bind(NewPaper, "NewPaper", "NewPaper", [this](TObject* s) { NewPaperExecute(s); });
   bind(CallOption, "CallOption", "Option...", nullptr);
   bind(ShowControl, "ShowControl", "ShowControlPanel", nullptr);
 }

@@ -2,7 +2,8 @@
 // The calligraphy main window. One class spread over several files by area:
 // life cycle (MainB.cpp), resources and hot keys (Resources.cpp), tablet
 // input (TabletInput.cpp), paper view (PaperView.cpp), navigation and replay
-// (Navigation.cpp) and calibration (Calibration.cpp).
+// (Navigation.cpp), calibration (Calibration.cpp), stamps (Stamps.cpp) and
+// the paper background (PaperBackground.cpp).
 #include <QTimer>
 #include <cstdint>
 #include <memory>
@@ -145,6 +146,16 @@ class TZumo3Win : public ui::TForm {
   void ImgTmpClick(TObject* Sender);
   // The cross target with message line 0, drawn once into ImgTmp.
   void DrawCalibrationTarget();
+
+  // --- stamps (Stamps.cpp) and the paper background (PaperBackground.cpp)
+  void AddStampExecute(TObject* Sender);
+  void SaveStampExecute(TObject* Sender);
+  void ImgStampClick(TObject* Sender);
+  void ImgStampMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  // The paper view's pointer move while a stamp is being placed: the
+  // stamp's grab point goes to (X, Y) of ImgA.
+  void StampFollowsPointer(int X, int Y);
+  void NewPaperExecute(TObject* Sender);
 
   // --- skinned panels, grid chooser and file commands: not built yet; the
   // window keeps the plain controls and these do nothing
@@ -303,6 +314,16 @@ class TZumo3Win : public ui::TForm {
   void SetPlayPosition(int position);
   TVEXAPenData* NextItemToDraw();
 };
+
+// The pixels of a sheet that are not pure white, as a rectangle; the whole
+// sheet when there are none.
+TRect InkBounds(const TBitmap& sheet);
+// A background picture by its file name: ".BMP" in any case is read as BMP,
+// anything else as JPEG.
+std::unique_ptr<TBitmap> LoadBackgroundPicture(const std::string& name);
+// Lightens every colour byte: 1 ("50 %") to (b >> 1) + 127, 2 and above
+// ("75 %") to (b >> 2) + 191; 0 leaves the picture alone.
+void LightenPicture(TBitmap& picture, int transparency);
 
 // The program's main window while it exists.
 extern TZumo3Win* Zumo3Win;
