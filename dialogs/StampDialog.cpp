@@ -25,21 +25,44 @@ constexpr int kThumbnailSide = 50;
 constexpr int kThumbnailGap = 6;
 constexpr int kMinPreview = 20, kMaxPreview = 150, kPreviewStep = 10;
 
+// The picture at w x h, each pixel the mean of four samples of the area it
+// covers: cheap whatever the picture's size, and smooth enough for a stamp.
+QImage ScaledPicture(const TBitmap& b, int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  const int bw = b.Width(), bh = b.Height();
+  for (int y = 0; y < h; ++y) {
+    int rows[2];
+    for (int i = 0; i < 2; ++i) rows[i] = std::min(bh - 1, int((y + 0.25 + 0.5 * i) * bh / h));
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      int sum[3] = {0, 0, 0};
+      for (int i = 0; i < 2; ++i) {
+        const int col = std::min(bw - 1, int((x + 0.25 + 0.5 * i) * bw / w));
+        for (int row : rows) {
+          const std::uint8_t* p = b.ScanLine(row) + 3 * col;
+          sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+        }
+      }
+      out[x] = qRgb((sum[2] + 2) / 4, (sum[1] + 2) / 4, (sum[0] + 2) / 4);
+    }
+  }
+  return image;
+}
+
 // A stamp picture shown stretched. The picture never changes once set, so
 // its scaled form is made once per size instead of at every paint: a folder
 // of large stamps then costs little more than reading them.
 class TStampImage : public ui::TImageControl {
  public:
-  TStampImage(QWidget* parent, const TBitmap& picture) : ui::TImageControl(parent) {
-    SetPicture(picture);
+  explicit TStampImage(QWidget* parent) : ui::TImageControl(parent) {
+    SetPicture(TBitmap());
     Stretch = true;
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     if (!Picture() || Picture()->Empty() || width() <= 0 || height() <= 0) return;
-    if (FScaled.size() != size())
-      FScaled = ui::ToQImage(*Picture()).scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (FScaled.size() != size()) FScaled = ScaledPicture(*Picture(), width(), height());
     QPainter(this).drawImage(0, 0, FScaled);
   }
 
@@ -64,14 +87,11 @@ QScrollArea* NewScrollBox(QWidget* parent, const TBox& box) {
   return area;
 }
 
-// Grows the scrolled surface so every child stays reachable.
-void FitContent(QScrollArea* area) {
+// Grows the scrolled surface so the image stays reachable.
+void FitContent(QScrollArea* area, const QWidget* image) {
   QWidget* content = area->widget();
-  QSize need = area->viewport()->size();
-  for (const QObject* child : content->children())
-    if (const auto* w = qobject_cast<const QWidget*>(child))
-      need = need.expandedTo(QSize(w->geometry().right() + 1 + 4, w->geometry().bottom() + 1 + 4));
-  content->resize(need);
+  const QRect r = image->geometry();
+  content->resize(content->size().expandedTo(QSize(r.right() + 1 + 4, r.bottom() + 1 + 4)));
 }
 
 std::unique_ptr<TBitmap> TurnPicture(int turns) {
@@ -264,9 +284,16 @@ void TStampDlg::FormActivate() {
     FThumbnails.pop_front();
   }
   FNextX = 4, FNextY = 4, FRowHeight = 0;
-  ScrollBox1->widget()->resize(ScrollBox1->viewport()->size());
+  QWidget* content = ScrollBox1->widget();
+  content->resize(ScrollBox1->viewport()->size());
   ScrollBox1->ensureVisible(0, 0);
-  // A picture that cannot be read ends the listing; those before it stay.
+  // The thumbnails are shown together once made; a picture that cannot be
+  // read ends the listing, and those before it stay.
+  content->hide();
+  struct TShowAtEnd {
+    QWidget* Content;
+    ~TShowAtEnd() { Content->show(); }
+  } showAtEnd{content};
   for (const std::string& name : ListStampFiles(folder)) {
     ui::TImageControl* thumbnail = AddThumbnail(InFolder(folder, name));
     if (!FPreview) SelectStamp(thumbnail);
@@ -274,7 +301,9 @@ void TStampDlg::FormActivate() {
 }
 
 ui::TImageControl* TStampDlg::AddThumbnail(const std::string& path) {
-  TBitmap picture;
+  // Read into the image's own picture; the image joins the box once read.
+  auto made = std::make_unique<TStampImage>(nullptr);
+  TBitmap& picture = *made->Picture();
   picture.LoadFromFile(path);
   if (picture.Empty()) throw EPictureError(path + ": the picture holds no pixels");
   const TStampSize size = FitStampSide(picture.Width(), picture.Height(), kThumbnailSide);
@@ -283,14 +312,15 @@ ui::TImageControl* TStampDlg::AddThumbnail(const std::string& path) {
     FNextY += FRowHeight + kThumbnailGap;
     FRowHeight = 0;
   }
-  auto* thumbnail = new TStampImage(ScrollBox1->widget(), picture);
+  TStampImage* thumbnail = made.release();
+  thumbnail->setParent(ScrollBox1->widget());
   thumbnail->SetBounds(FNextX, FNextY, size.Width, size.Height);
   thumbnail->OnClick = [this](QObject* s) { SelectStamp(s); };
   thumbnail->show();
   FThumbnails.push_back(thumbnail);
   FRowHeight = std::max(FRowHeight, size.Height);
   FNextX += size.Width + kThumbnailGap;
-  FitContent(ScrollBox1);
+  FitContent(ScrollBox1, thumbnail);
   return thumbnail;
 }
 
@@ -298,7 +328,9 @@ void TStampDlg::SelectStamp(QObject* Sender) {
   const auto* thumbnail = qobject_cast<const ui::TImageControl*>(Sender);
   if (!thumbnail || !thumbnail->Picture()) return;
   DeleteImage(FPreview);
-  FPreview = new TStampImage(ScrollBox2->widget(), *thumbnail->Picture());
+  auto* preview = new TStampImage(ScrollBox2->widget());
+  preview->SetPicture(*thumbnail->Picture());
+  FPreview = preview;
   FPreview->OnClick = [this](QObject* s) { ChooseStamp(s); };
   SizePreview();
   FPreview->show();
@@ -309,7 +341,7 @@ void TStampDlg::SizePreview() {
   const TBitmap& picture = *FPreview->Picture();
   const TStampSize size = FitStampSide(picture.Width(), picture.Height(), FPreviewSize);
   FPreview->SetBounds(8, 8, size.Width, size.Height);
-  FitContent(ScrollBox2);
+  FitContent(ScrollBox2, FPreview);
 }
 
 void TStampDlg::ChooseStamp(QObject* Sender) {
