@@ -109,12 +109,6 @@ void TZumo3Win::AddStampExecute(TObject*) {
   GridPanel->hide();
 }
 
-void TZumo3Win::StampFollowsPointer(int X, int Y) {
-  FMovingStamp = true;
-  ImgStamp->move(X - FStampGrabX, Y - FStampGrabY);
-  FMovingStamp = false;
-}
-
 void TZumo3Win::ImgStampMouseMove(TObject*, TShiftState, int X, int Y) {
   if (FMovingStamp) return;
   FMovingStamp = true;

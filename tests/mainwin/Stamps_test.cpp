@@ -39,7 +39,7 @@ class StampsTest : public TViewFixture {
   }
   // Places the stamp with its top-left corner at (x, y) of the paper view.
   void PlaceAt(int x, int y) {
-    w->StampFollowsPointer(x + A::FStampGrabX(*w), y + A::FStampGrabY(*w));
+    w->ImgAMouseMove(w->ImgA, 0, x + A::FStampGrabX(*w), y + A::FStampGrabY(*w));
     w->ImgStampClick(w->ImgStamp);
   }
   static void Blacken(TBitmap& b, const TRect& r) {
@@ -68,7 +68,7 @@ TEST_F(StampsTest, StampAtZoomTwoIsRecordedInPaperPixelsAndDrawnInBothViews) {
   TFuzzyLine& overview = *A::FOverviewRenderer(*w);
   Blacken(*paper.FWork, {390, 190, 580, 280});
   Blacken(*overview.FWork, {300, 200, 340, 220});
-  w->StampFollowsPointer(120, 58);
+  w->ImgAMouseMove(w->ImgA, 0, 120, 58);
   EXPECT_EQ(w->ImgStamp->pos(), QPoint(100, 50));
   w->ImgStampClick(w->ImgStamp);
 
@@ -107,7 +107,7 @@ TEST_F(StampsTest, StampAtZoomTwoIsRecordedInPaperPixelsAndDrawnInBothViews) {
 
 TEST_F(StampsTest, StampFollowsThePointerOverThePaperAndOverItself) {
   TakeStamp(*Solid(100, 40, 0x0000FF));
-  w->StampFollowsPointer(300, 200);
+  w->ImgAMouseMove(w->ImgA, 0, 300, 200);
   EXPECT_EQ(w->ImgStamp->pos(), QPoint(280, 192));
   w->ImgStampMouseMove(w->ImgStamp, 0, 25, 10);  // 5 right of and 2 below the grab point
   EXPECT_EQ(w->ImgStamp->pos(), QPoint(285, 194));
