@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QImage>
 
 #include "dialogs/StampDialog.h"
 #include "tests/mainwin/PaperViewKit.h"
@@ -114,6 +115,21 @@ TEST_F(StampsTest, StampFollowsThePointerOverThePaperAndOverItself) {
   A::FMovingStamp(*w) = true;  // a move raised by moving the stamp itself
   w->ImgStampMouseMove(w->ImgStamp, 0, 35, 10);
   EXPECT_EQ(w->ImgStamp->pos(), QPoint(285, 194));
+}
+
+TEST_F(StampsTest, MovingStampShowsThePaperThroughItsLowerLeftColour) {
+  w->ImgA->Canvas().Brush.Color = 0x808080;
+  w->ImgA->Canvas().FillRect({0, 0, 1024, 718});
+  w->ImgA->update();
+  auto stamp = Solid(100, 40, clWhite);
+  stamp->Canvas().Brush.Color = 0x0000FF;
+  stamp->Canvas().FillRect({40, 10, 60, 30});
+  TakeStamp(*stamp);
+  w->ImgAMouseMove(w->ImgA, 0, 300, 200);  // the stamp covers (280, 192) to (320, 208)
+  w->TabletPanel->resize(1024, 718);
+  const QImage shown = w->TabletPanel->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(282, 194), QColor(128, 128, 128));
+  EXPECT_EQ(shown.pixelColor(300, 200), QColor(255, 0, 0));
 }
 
 TEST_F(StampsTest, CancelledChooserEndsPlacement) {
