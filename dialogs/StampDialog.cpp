@@ -27,25 +27,34 @@ constexpr int kMinPreview = 20, kMaxPreview = 150, kPreviewStep = 10;
 
 // The picture at w x h, each pixel the mean of four samples of the area it
 // covers: cheap whatever the picture's size, and smooth enough for a stamp.
-QImage ScaledPicture(const TBitmap& b, int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
+// put(x, y, blue, green, red) receives each pixel.
+template <class F>
+void SamplePicture(const TBitmap& b, int w, int h, F&& put) {
   const int bw = b.Width(), bh = b.Height();
+  if (w <= 0 || h <= 0 || bw <= 0 || bh <= 0) return;
+  // Sample `half` (0 or 1) of output pixel i lies at (i + 1/4 + half/2) / to.
+  auto at = [](int i, int half, int from, int to) {
+    return std::min(from - 1, int((std::int64_t(4 * i + 1 + 2 * half) * from) / (4 * std::int64_t(to))));
+  };
+  std::vector<int> columns(2 * std::size_t(w));
+  for (int x = 0; x < w; ++x) columns[2 * x] = 3 * at(x, 0, bw, w), columns[2 * x + 1] = 3 * at(x, 1, bw, w);
   for (int y = 0; y < h; ++y) {
-    int rows[2];
-    for (int i = 0; i < 2; ++i) rows[i] = std::min(bh - 1, int((y + 0.25 + 0.5 * i) * bh / h));
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const std::uint8_t* r0 = b.ScanLine(at(y, 0, bh, h));
+    const std::uint8_t* r1 = b.ScanLine(at(y, 1, bh, h));
     for (int x = 0; x < w; ++x) {
-      int sum[3] = {0, 0, 0};
-      for (int i = 0; i < 2; ++i) {
-        const int col = std::min(bw - 1, int((x + 0.25 + 0.5 * i) * bw / w));
-        for (int row : rows) {
-          const std::uint8_t* p = b.ScanLine(row) + 3 * col;
-          sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
-        }
-      }
-      out[x] = qRgb((sum[2] + 2) / 4, (sum[1] + 2) / 4, (sum[0] + 2) / 4);
+      const std::uint8_t *a = r0 + columns[2 * x], *c = r0 + columns[2 * x + 1];
+      const std::uint8_t *d = r1 + columns[2 * x], *e = r1 + columns[2 * x + 1];
+      put(x, y, (a[0] + c[0] + d[0] + e[0] + 2) / 4, (a[1] + c[1] + d[1] + e[1] + 2) / 4,
+          (a[2] + c[2] + d[2] + e[2] + 2) / 4);
     }
   }
+}
+
+QImage ScaledPicture(const TBitmap& b, int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  SamplePicture(b, w, h, [&image](int x, int y, int blue, int green, int red) {
+    reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgb(red, green, blue);
+  });
   return image;
 }
 
