@@ -67,6 +67,22 @@ void BM_RedrawPaper(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawPaper)->Unit(benchmark::kMillisecond);
 
+// The redraw that finds no snapshot: every item drawn, snapshots taken on
+// the way; the counter is what the snapshots then hold.
+void BM_RedrawPaperFirstTime(benchmark::State& state) {
+  TZumo3Win& w = *Window().window;
+  Window().ShowAll();
+  for (auto _ : state) {
+    state.PauseTiming();
+    A::FPlaybackIndex(w).reset();
+    state.ResumeTiming();
+    w.RedrawPaper();
+  }
+  state.counters["snapshot_MB"] = double(A::FPlaybackIndex(w)->MemoryUsed()) / 1e6;
+  state.counters["snapshots"] = double(A::FPlaybackIndex(w)->Count());
+}
+BENCHMARK(BM_RedrawPaperFirstTime)->Unit(benchmark::kMillisecond);
+
 void BM_GotoPrev(benchmark::State& state) {
   BenchWindow& b = Window();
   TZumo3Win& w = *b.window;
