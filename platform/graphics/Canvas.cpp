@@ -58,6 +58,23 @@ struct EllipseShape {
     x1 = FloorDiv2(sx - 1 + m);
     return x0 <= x1;
   }
+  // f(y, x0, x1) for each row in [top, bottom] the ellipse covers. Rows y
+  // and sy - 1 - y lie alike about the centre and share one span width.
+  template <class F>
+  void ForEachRow(std::int64_t top, std::int64_t bottom, F&& f) const {
+    const std::int64_t first = std::max(top, FirstRow()), last = std::min(bottom, LastRow());
+    for (std::int64_t y = first; y <= last; ++y) {
+      const std::int64_t k = 2 * y + 1 - sy, mirror = sy - 1 - y;
+      // The lower half is done with its upper twin unless that was skipped.
+      if (k > 0 && mirror >= first) continue;
+      const std::int64_t m = HalfSpan(a, b, k);
+      if (m < 0) continue;
+      const std::int64_t x0 = CeilDiv2(sx - 1 - m), x1 = FloorDiv2(sx - 1 + m);
+      if (x0 > x1) continue;
+      f(y, x0, x1);
+      if (k < 0 && mirror <= last) f(mirror, x0, x1);
+    }
+  }
   std::int64_t FirstRow() const { return CeilDiv2(sy - 1 - b); }
   std::int64_t LastRow() const { return FloorDiv2(sy - 1 + b); }
 };
@@ -139,14 +156,17 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom) {
   const bool fill = Brush.Style == TBrushStyle::bsSolid;
   // The renderer's disc: one ink inside and on the ring, so one span a row.
   const bool oneInk = fill && Pen.Color == Brush.Color;
+  if (oneInk) {
+    outer.ForEachRow(0, FBitmap.Height() - 1,
+                     [&](std::int64_t y, std::int64_t x0, std::int64_t x1) { Span(int(y), x0, x1, pen); });
+    return;
+  }
   const std::int64_t y0 = std::max<std::int64_t>(outer.FirstRow(), 0);
   const std::int64_t y1 = std::min<std::int64_t>(outer.LastRow(), FBitmap.Height() - 1);
   for (std::int64_t y = y0; y <= y1; ++y) {
     std::int64_t o0, o1, i0, i1;
     if (!outer.Row(int(y), o0, o1)) continue;
-    if (oneInk) {
-      Span(int(y), o0, o1, pen);
-    } else if (!inner.Row(int(y), i0, i1)) {
+    if (!inner.Row(int(y), i0, i1)) {
       Span(int(y), o0, o1, pen);
     } else {
       Span(int(y), o0, i0 - 1, pen);
@@ -240,11 +260,7 @@ void TCanvas::FillAndOutline(const TPoint* points, int count, const TInk& ink, c
     }
     FRuns[row * slots + FRunCounts[row]++] = {x0, x1};
   };
-  if (disc)
-    for (std::int64_t y = top; y <= bottom; ++y) {
-      std::int64_t x0, x1;
-      if (shape.Row(int(y), x0, x1)) add(y, x0, x1);
-    }
+  if (disc) shape.ForEachRow(top, bottom, add);
   ForEachFillSpan(points, count, add);
   for (int i = 0; i < count; ++i) {
     const TPoint& p = points[i];
