@@ -10,6 +10,7 @@
 #endif
 
 #include "engine/FuzzyLine.h"
+#include "platform/graphics/Canvas.h"
 
 namespace {
 
@@ -68,6 +69,18 @@ std::uint64_t ItemHash(const TVEXAPenData* item) {
     }
   }
   return h;
+}
+
+// Strokes and fills set the renderers' colour before they draw; an item
+// whose open type field disagrees with its kind draws nothing at all.
+bool SetsColour(const TVEXAPenData* item) {
+  return item->FType == item->Kind() && (item->Kind() == TVEXAPenData::kStroke || item->Kind() == TVEXAPenData::kFill);
+}
+
+std::uint64_t CanvasModes(TFuzzyLine& r) {
+  const TCanvas& c = r.FWork->Canvas();
+  return std::uint64_t(c.Pen.Mode) << 40 | std::uint64_t(std::uint32_t(c.Pen.Width)) << 8 |
+         std::uint64_t(c.Brush.Style);
 }
 
 // What drawing an item roughly costs, in pen points.
@@ -200,6 +213,7 @@ TPlaybackIndex::~TPlaybackIndex() = default;
 void TPlaybackIndex::Clear() {
   FSnapshots.clear();
   FBaseline.clear();
+  FCanvasModes.clear();
   FActive = false;
   FChain = 0;
   FCost = 0;
@@ -218,8 +232,9 @@ std::size_t TPlaybackIndex::MemoryUsed() const {
 }
 
 bool TPlaybackIndex::SameBaseline() const {
-  if (FBaseline.size() != FRenderers.size()) return false;
+  if (FBaseline.size() != FRenderers.size() || FCanvasModes.size() != FRenderers.size()) return false;
   for (std::size_t i = 0; i < FRenderers.size(); ++i) {
+    if (CanvasModes(*FRenderers[i]) != FCanvasModes[i]) return false;
     const TBitmap& now = *FRenderers[i]->FTarget;
     const TBitmap& then = *FBaseline[i];
     if (now.Width() != then.Width() || now.Height() != then.Height() ||
@@ -231,7 +246,11 @@ bool TPlaybackIndex::SameBaseline() const {
 
 void TPlaybackIndex::TakeBaseline() {
   FBaseline.clear();
-  for (TFuzzyLine* r : FRenderers) FBaseline.push_back(std::make_unique<TBitmap>(*r->FTarget));
+  FCanvasModes.clear();
+  for (TFuzzyLine* r : FRenderers) {
+    FBaseline.push_back(std::make_unique<TBitmap>(*r->FTarget));
+    FCanvasModes.push_back(CanvasModes(*r));
+  }
 }
 
 int TPlaybackIndex::Resume(const TPlaybackView& view, TVEXAPenData* first, TVEXAPenData* last) {
@@ -249,6 +268,7 @@ int TPlaybackIndex::Resume(const TPlaybackView& view, TVEXAPenData* first, TVEXA
   FActive = true;
   FChain = 0;
   FCost = 0;
+  FColoured = false;
   // Walk the chain as far as a snapshot could reach; the first snapshot whose
   // chain differs ends the walk, and it and all after it are stale.
   const TSnapshot* best = nullptr;
@@ -275,6 +295,7 @@ int TPlaybackIndex::Resume(const TPlaybackView& view, TVEXAPenData* first, TVEXA
     if (item->Kind() == TVEXAPenData::kStroke) static_cast<TStrokeData*>(item)->FCursor = nullptr;
   Restore(*best);
   FChain = best->Chain;
+  FColoured = best->Coloured;
   FExpected = best->Number + 1;
   return best->Number;
 }
@@ -286,6 +307,7 @@ void TPlaybackIndex::Drawn(int number, TVEXAPenData* item) {
   }
   ++FExpected;
   FChain = Mix(FChain, ItemHash(item));
+  FColoured |= SetsColour(item);
   FCost += ItemCost(item, FSpacing);
   auto at = std::lower_bound(FSnapshots.begin(), FSnapshots.end(), number,
                              [](const TSnapshot& s, int n) { return s.Number < n; });
@@ -305,6 +327,7 @@ void TPlaybackIndex::Take(int number) {
   TSnapshot s;
   s.Number = number;
   s.Chain = FChain;
+  s.Coloured = FColoured;
   std::vector<std::uint8_t> raw;
   std::vector<std::uint8_t> spread;
   for (std::size_t i = 0; i < FRenderers.size(); ++i) {
@@ -345,7 +368,7 @@ void TPlaybackIndex::Restore(const TSnapshot& s) {
       for (int k = 0; k < 4; ++k) DecodeRow(p, end, r.FWork->ScanLine(4 * y + k), 4 * w);
     }
     r.FX = s.States[i].X, r.FY = s.States[i].Y, r.FRadius = s.States[i].Radius;
-    r.SetColor(s.States[i].Color);
+    if (s.Coloured) r.SetColor(s.States[i].Color);
   }
 }
 

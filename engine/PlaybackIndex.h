@@ -64,6 +64,9 @@ class TPlaybackIndex {
   struct TSnapshot {
     int Number = 0;
     std::uint64_t Chain = 0;  // hash of the items 1 to Number
+    // Whether items 1 to Number set a colour; when none does, the renderers
+    // keep the colours they had before the redraw.
+    bool Coloured = false;
     std::vector<TRendererState> States;
     std::size_t RawSize = 0;
     std::vector<std::uint8_t> Data;  // zstd frame of the rows' runs
@@ -79,11 +82,15 @@ class TPlaybackIndex {
   // The renderers' targets as restored; their work bitmaps are these
   // pictures spread 4 x 4, which the restoring guarantees.
   std::vector<std::unique_ptr<TBitmap>> FBaseline;
+  // The work canvases' pen mode, pen width and brush style then: drawing
+  // keeps them, and other ones would draw other pixels.
+  std::vector<std::uint64_t> FCanvasModes;
   std::vector<TSnapshot> FSnapshots;  // by item number, ascending
   // Hash of the chain up to the item drawn last, and the drawing cost since
   // the last snapshot.
   std::uint64_t FChain = 0;
   std::size_t FCost = 0;
+  bool FColoured = false;
   // Drawn reports count on from Resume; any other number ends them.
   int FExpected = 0;
   bool FActive = false;

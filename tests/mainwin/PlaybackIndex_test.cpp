@@ -147,6 +147,7 @@ TEST_F(PlaybackIndex, ChangesBehindItsBackNeverShowStaleInk) {
        }},
       {"the origin moved", [&] { A::FOriginX(*w) = 12; }},
       {"the zoom changed", [&] { A::FZoom(*w) = 2; }},
+      {"the work pen left wide", [&] { A::FPaperRenderer(*w)->FWork->Canvas().Pen.Width = 3; }},
   };
   for (const Case& c : cases) {
     c.change();
@@ -183,6 +184,28 @@ TEST_F(PlaybackIndex, StaysWithinItsBudget) {
     GotoPoint(t);
     ASSERT_TRUE(State().SameAs(FullRedraw())) << "jump to " << t;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Stamps set no colour: a snapshot of stamps alone leaves the renderers'
+// colours as they were before the redraw, as drawing the stamps would.
+TEST_F(PlaybackIndex, StampsAloneLeaveTheColoursAsTheyWere) {
+  Index().FSpacing = 1;
+  for (int i = 0; i < 12; ++i) Doc().AddStamp(20 * i, 10 * i, Solid(30, 20, TColor(0x101010 * (i + 1))));
+  ShowAll();
+  w->RedrawPaper();
+  ASSERT_GT(Index().Count(), 5u);
+  for (TFuzzyLine* r : {A::FPaperRenderer(*w).get(), A::FOverviewRenderer(*w).get()}) r->SetColor(0x00AA00);
+  w->GotoPrevExecute(nullptr);
+  for (TFuzzyLine* r : {A::FPaperRenderer(*w).get(), A::FOverviewRenderer(*w).get()}) {
+    EXPECT_EQ(r->FColor, 0x00AA00u);
+    EXPECT_EQ(r->FWork->Canvas().Pen.Color, 0x00AA00u);
+    EXPECT_EQ(r->FWork->Canvas().Brush.Color, 0x00AA00u);
+  }
+  EXPECT_TRUE(State().SameAs(FullRedraw()));
 }
 
 }  // namespace
