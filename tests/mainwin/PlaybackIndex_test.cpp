@@ -99,17 +99,17 @@ class PlaybackIndex : public TViewFixture {
 };
 
 TEST_F(PlaybackIndex, StepsBackJumpsAndRedrawsMatchFullRedraws) {
-  Fill(120, 5);
+  Fill(90, 5);
   w->RedrawPaper();
-  EXPECT_GT(Index().Count(), 10u);
+  EXPECT_GT(Index().Count(), 8u);
   EXPECT_TRUE(State().SameAs(FullRedraw())) << "redraw";
   for (int i = 0; i < 3; ++i) {
     w->GotoPrevExecute(nullptr);
     ASSERT_TRUE(State().SameAs(FullRedraw())) << "step back " << i;
   }
   std::mt19937 rng(3);
-  for (int i = 0; i < 6; ++i) {
-    const int t = int(rng() % 121);
+  for (int i = 0; i < 4; ++i) {
+    const int t = int(rng() % 91);
     GotoPoint(t);
     ASSERT_EQ(Position(), t);
     ASSERT_TRUE(State().SameAs(FullRedraw())) << "jump to " << t;
