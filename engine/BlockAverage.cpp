@@ -133,6 +133,26 @@ __attribute__((target("avx2"))) void StreamAvx2(const std::uint8_t* row, std::ui
   std::memcpy(out + i, row + i, bytes - i);
 }
 
+// The spread written straight to four rows with streaming stores; every
+// row must start on a 16-byte boundary.
+__attribute__((target("avx2"))) void SpreadStreamAvx2(const std::uint8_t* in, std::uint8_t* const rows[4],
+                                                      std::size_t count) {
+  const __m128i s0 = _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 3, 4, 5, 3);
+  const __m128i s1 = _mm_setr_epi8(4, 5, 3, 4, 5, 3, 4, 5, 6, 7, 8, 6, 7, 8, 6, 7);
+  const __m128i s2 = _mm_setr_epi8(8, 6, 7, 8, 9, 10, 11, 9, 10, 11, 9, 10, 11, 9, 10, 11);
+  std::size_t x = 0, at = 0;
+  for (; x + 6 <= count; x += 4, in += 12, at += 48) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i a = _mm_shuffle_epi8(v, s0), b = _mm_shuffle_epi8(v, s1), c = _mm_shuffle_epi8(v, s2);
+    for (int k = 0; k < 4; ++k) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(rows[k] + at), a);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(rows[k] + at + 16), b);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(rows[k] + at + 32), c);
+    }
+  }
+  for (int k = 0; k < 4; ++k) SpreadPlain(in, rows[k] + at, count - x);
+}
+
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
@@ -151,6 +171,18 @@ void Spread(const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
   if (kAvx2) return SpreadAvx2(in, out, count);
 #endif
   SpreadPlain(in, out, count);
+}
+
+bool SpreadStream(const std::uint8_t* in, std::uint8_t* const rows[4], std::size_t count) {
+#if defined(ZUMO_X86)
+  bool aligned = true;
+  for (int k = 0; k < 4; ++k) aligned &= reinterpret_cast<std::uintptr_t>(rows[k]) % 16 == 0;
+  if (kAvx2 && aligned) {
+    SpreadStreamAvx2(in, rows, count);
+    return true;
+  }
+#endif
+  return false;
 }
 
 void Stream(const std::uint8_t* row, std::uint8_t* out, std::size_t bytes) {

@@ -22,6 +22,10 @@ void AveragePlain(const std::uint8_t* r0, const std::uint8_t* r1, const std::uin
 void Spread(const std::uint8_t* in, std::uint8_t* out, std::size_t count);
 void SpreadPlain(const std::uint8_t* in, std::uint8_t* out, std::size_t count);
 
+// The spread of `in` written to the four rows past the caches, when the
+// processor and the rows' alignment allow; false when nothing was written.
+bool SpreadStream(const std::uint8_t* in, std::uint8_t* const rows[4], std::size_t count);
+
 // Writes `bytes` bytes of `row` to `out` past the caches: for pictures too
 // large to stay in them, written whole and read back much later.
 void Stream(const std::uint8_t* row, std::uint8_t* out, std::size_t bytes);

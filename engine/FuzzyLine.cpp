@@ -246,6 +246,9 @@ void TFuzzyLine::LoadFromTarget() {
   const std::size_t rowBytes = std::size_t(width) * 12;
   FRow.resize(rowBytes);
   for (int y = 0; y < height; ++y) {
+    std::uint8_t* const rows[4] = {FWork->ScanLine(4 * y), FWork->ScanLine(4 * y + 1), FWork->ScanLine(4 * y + 2),
+                                   FWork->ScanLine(4 * y + 3)};
+    if (blockavg::SpreadStream(FTarget->ScanLine(y), rows, std::size_t(width))) continue;
     blockavg::Spread(FTarget->ScanLine(y), FRow.data(), std::size_t(width));
     for (int k = 0; k < 4; ++k) blockavg::Stream(FRow.data(), FWork->ScanLine(4 * y + k), rowBytes);
   }

@@ -61,3 +61,24 @@ TEST(BlockAverage, StreamCopiesAtAnyAlignment) {
       ASSERT_EQ(out[offset + bytes], 0);
     }
 }
+
+TEST(BlockAverage, SpreadStreamWritesWhatSpreadWrites) {
+  std::mt19937 rng(8);
+  for (std::size_t count : {0u, 1u, 5u, 6u, 7u, 64u, 257u}) {
+    std::vector<std::uint8_t> in(3 * count);
+    for (auto& b : in) b = std::uint8_t(rng());
+    std::vector<std::uint8_t> expected(12 * count);
+    blockavg::SpreadPlain(in.data(), expected.data(), count);
+    // Four rows on 16-byte boundaries inside one block, with a guard byte.
+    const std::size_t stride = (12 * count + 16 + 15) / 16 * 16;
+    std::vector<std::uint8_t> block(4 * stride + 16, 0xEE);
+    std::uint8_t* base = block.data() + (16 - reinterpret_cast<std::uintptr_t>(block.data()) % 16) % 16;
+    std::uint8_t* const rows[4] = {base, base + stride, base + 2 * stride, base + 3 * stride};
+    if (!blockavg::SpreadStream(in.data(), rows, count)) GTEST_SKIP() << "no vector form here";
+    blockavg::StreamEnd();
+    for (std::uint8_t* r : rows) {
+      ASSERT_EQ(std::memcmp(r, expected.data(), expected.size()), 0) << count;
+      ASSERT_EQ(r[12 * count], 0xEE) << count;
+    }
+  }
+}
