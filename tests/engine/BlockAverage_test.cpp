@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -77,7 +78,7 @@ TEST(BlockAverage, SpreadStreamWritesWhatSpreadWrites) {
     if (!blockavg::SpreadStream(in.data(), rows, count)) GTEST_SKIP() << "no vector form here";
     blockavg::StreamEnd();
     for (std::uint8_t* r : rows) {
-      ASSERT_EQ(std::memcmp(r, expected.data(), expected.size()), 0) << count;
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), r)) << count;
       ASSERT_EQ(r[12 * count], 0xEE) << count;
     }
   }
