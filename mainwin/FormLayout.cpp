@@ -193,11 +193,11 @@ void TZumo3Win::BuildActions() {
   bind(GotoPoint, "GotoPoint", "GotoPoint", [this](TObject* s) { GotoPointExecute(s); });
   bind(DataPlay, "DataPlay", "播放筆跡", [this](TObject* s) { DataPlayExecute(s); });
   bind(DataStop, "DataStop", "停止播放", [this](TObject* s) { DataStopExecute(s); });
-  // The file, stamp, picture, printing, paper, options and panel commands
-  // come later; their actions have no handler yet.
-  bind(DataSave, "DataSave", "儲存筆跡", nullptr);
+  bind(DataSave, "DataSave", "儲存筆跡", [this](TObject* s) { DataSaveExecute(s); });
   bind(DataOpen, "DataOpen", "開啟筆跡", [this](TObject* s) { DataOpenExecute(s); });
-  bind(OpenWordGND, "OpenWordGND", "臨摹字跡", nullptr);
+  bind(OpenWordGND, "OpenWordGND", "臨摹字跡", [this](TObject* s) { OpenWordGNDExecute(s); });
+  // The stamp, picture, printing, paper, options and panel commands come
+  // later; their actions have no handler yet.
   bind(AddStamp, "AddStamp", "加入印章", nullptr);
   bind(SaveStamp, "SaveStamp", "SaveStamp", nullptr);
   bind(SavePic, "SavePic", "存成圖片", nullptr);

@@ -330,7 +330,5 @@ void TZumo3Win::resizeEvent(QResizeEvent* e) {
   ui::TForm::resizeEvent(e);
 }
 
-// The skinned panels, the grid chooser and the file commands come later; the
-// commands that other areas already call do nothing until then.
+// The skinned panels come later; until then the play bar paints itself.
 void TZumo3Win::PaintPlayBar() {}
-void TZumo3Win::DataOpenExecute(TObject*) {}

@@ -146,10 +146,24 @@ class TZumo3Win : public ui::TForm {
   // The cross target with message line 0, drawn once into ImgTmp.
   void DrawCalibrationTarget();
 
-  // --- skinned panels, grid chooser and file commands: not built yet; the
-  // window keeps the plain controls and these do nothing
+  // --- skinned panels and grid chooser: not built yet; the window keeps the
+  // plain controls and this does nothing
   void PaintPlayBar();
+
+  // --- stroke-file commands (StrokeFileCommands.cpp)
+  void DataSaveExecute(TObject* Sender);
   void DataOpenExecute(TObject* Sender);
+  void OpenWordGNDExecute(TObject* Sender);
+  // The message of a reading result of that document; 0 shows none.
+  void ShowLoadResult(TPenReplay2* document, int result);
+  // After FDocument was read: refuses or limits another author's file.
+  void ApplyOwnershipRule();
+  // FDocument's background into the window and the background chooser.
+  void TakeDocumentBackground();
+  // Offers the grid stored in a freshly read FDocument or FSampleDocument.
+  void OfferStoredGrid(TPenReplay2* document);
+  // The copy of an opened file's background picture in the program folder.
+  std::string BackTempFilePath() const;
 
  protected:
   void FormActivate() override;
@@ -302,7 +316,15 @@ class TZumo3Win : public ui::TForm {
   // --- navigation (Navigation.cpp)
   void SetPlayPosition(int position);
   TVEXAPenData* NextItemToDraw();
+  // --- stroke-file commands (StrokeFileCommands.cpp)
+  bool IsOwnDocument(const TPenReplay2& document) const;
+  void RepaintGridChooser();
+  void RepaintGridCheck();
 };
+
+// Name of the copy of an opened file's background picture, in the program
+// folder.
+inline constexpr const char* kBackTempFileName = "TMP%ZUMO3%GND%IMG.bmp";
 
 // The program's main window while it exists.
 extern TZumo3Win* Zumo3Win;

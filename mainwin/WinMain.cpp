@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "dialogs/LoginDialog.h"
+#include "dialogs/SaveDialog.h"
 #include "mainwin/MainB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -69,8 +70,11 @@ int Run(ui::TApplication& app) {
   CloseOnStopSignals(&app);
   auto main = ui::CreateForm<TZumo3Win>();
   gRunningWindow = main.get();
-  // The stamp chooser, options form and save options dialog are created here
-  // once they exist; the author dialog made at start is never shown.
+  // The stamp chooser and options form come between the window and the save
+  // options dialog once they exist; the author dialog made at start is never
+  // shown.
+  auto saveOptions = ui::CreateForm<TSaveStkDlg>();
+  SaveStkDlg = saveOptions.get();
   auto login = ui::CreateForm<TLoginDlg>();
   LoginDlg = login.get();
   // The end of the desktop session closes the window the same way.
@@ -83,6 +87,7 @@ int Run(ui::TApplication& app) {
   app.exec();
   gRunningWindow = nullptr;
   LoginDlg = nullptr;
+  SaveStkDlg = nullptr;
   return 0;
 }
 
