@@ -249,18 +249,12 @@ void TZumo3Win::OfferStoredGrid(TPenReplay2* document) {
     FSplitCols = false;
     FSplitRows = true;
   }
-  while (FFirstPreset > FPreset) --FFirstPreset;
-  while (FFirstPreset + 4 < FPreset) ++FFirstPreset;
-  RepaintGridChooser();
+  KeepPresetInView();
+  PaintGridPanel();
   if (!FGridShown) {
     CheckBox2->SetChecked(true);
     FGridShown = true;
-    RepaintGridCheck();
+    PaintGridCheck();
   }
   if (!sample) RenderSample();
 }
-
-// The grid chooser and the control panel's grid switch paint themselves
-// from these fields.
-void TZumo3Win::RepaintGridChooser() { GridPanel->update(); }
-void TZumo3Win::RepaintGridCheck() { ControlPanel->update(); }
