@@ -30,7 +30,7 @@ paper() { import -window root -crop 1024x718+0+0 +repage "$1"; }
 # Pixels that differ between two pictures.
 differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 intensity() { convert "$1" -format "%[fx:p{$2,$3}.intensity]" info:; }
-wait_window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -1; }
+wait_window() { timeout 40 xdotool search --sync --onlyvisible --name "$1" | head -1; }
 # Types a full path into the file dialog's name box and accepts it.
 answer_file_dialog() {
   local title=$1 path=$2 dialog
@@ -42,6 +42,23 @@ answer_file_dialog() {
   xdotool key Return
 }
 
+# Waits for the program's main window (the one as wide as the screen) and
+# gives it the focus, so that its hot keys are registered.
+wait_main_window() {
+  local w
+  for _ in $(seq 100); do
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      if xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: 1024x"; then
+        xdotool windowfocus "$w" 2>/dev/null || true
+        sleep 1
+        return 0
+      fi
+    done
+    sleep 0.2
+  done
+  fail "no main window"
+}
+
 start_xserver "$work"
 export XDG_DOCUMENTS_DIR="$work/docs"
 
@@ -49,7 +66,8 @@ export XDG_DOCUMENTS_DIR="$work/docs"
 XDG_CONFIG_HOME="$work/alice" ZUMO_TABLET_SCRIPT="$work/strokes.txt" "$program" 2>"$work/alice.txt" &
 pid=$!
 answer_author_dialog "Alice"
-sleep 4
+wait_main_window
+sleep 3
 kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/alice.txt")"
 xdotool mousemove 1000 10
 sleep 0.3
@@ -100,7 +118,7 @@ XDG_CONFIG_HOME="$work/bob" ZUMO_TABLET_SCRIPT="$work/none.txt" ZUMO_MESSAGES_TO
   "$program" 2>"$work/bob.txt" &
 pid=$!
 answer_author_dialog "Bob"
-sleep 2
+wait_main_window
 kill -0 "$pid" 2>/dev/null || fail "the second program ended: $(cat "$work/bob.txt")"
 xdotool key ctrl+o
 answer_file_dialog "Open a stroke file" "$work/sheet.stk"
