@@ -108,18 +108,15 @@ class TOpenedFrame {
 
 thread_local TOpenedFrame tOpened;
 
-// Contexts kept by each thread: a fresh one per call would allocate and
-// fault in its tables every time.
-struct TZstdContexts {
-  ZSTD_CCtx* C = nullptr;
+// The decompression context kept by each thread: a fresh one per call
+// allocates and clears its tables every time. (A compression context kept
+// the same way made compressing slower, so the encoder takes a fresh one.)
+struct TZstdDecoder {
   ZSTD_DCtx* D = nullptr;
-  ~TZstdContexts() {
-    ZSTD_freeCCtx(C);
-    ZSTD_freeDCtx(D);
-  }
+  ~TZstdDecoder() { ZSTD_freeDCtx(D); }
 };
 
-thread_local TZstdContexts tZstd;
+thread_local TZstdDecoder tZstd;
 
 int Encode(const void* in, int inLength, void* out, int* outLength, const void* key) {
   if (!outLength || !key || inLength < 0 || (!in && inLength > 0)) return VEXA_BAD_ARGUMENT;
@@ -136,11 +133,9 @@ int Encode(const void* in, int inLength, void* out, int* outLength, const void* 
   if (sodium_init() < 0) return VEXA_FAILED;
   auto* o = static_cast<unsigned char*>(out);
   static const unsigned char kEmpty = 0;
-  if (!tZstd.C && !(tZstd.C = ZSTD_createCCtx())) return VEXA_FAILED;
-  const size_t packed = ZSTD_compressCCtx(tZstd.C, o + kVexaHeaderSize,
-                                          static_cast<size_t>(*outLength - kSealedOverhead),
-                                          inLength ? in : &kEmpty, static_cast<size_t>(inLength),
-                                          ZSTD_CLEVEL_DEFAULT);
+  const size_t packed = ZSTD_compress(o + kVexaHeaderSize, static_cast<size_t>(*outLength - kSealedOverhead),
+                                      inLength ? in : &kEmpty, static_cast<size_t>(inLength),
+                                      ZSTD_CLEVEL_DEFAULT);
   if (ZSTD_isError(packed)) {
     if (ZSTD_getErrorCode(packed) != ZSTD_error_dstSize_tooSmall) return VEXA_FAILED;
     *outLength = bound;
