@@ -11,6 +11,7 @@
 
 #include "dialogs/LoginDialog.h"
 #include "dialogs/SaveDialog.h"
+#include "dialogs/StampDialog.h"
 #include "mainwin/MainB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -81,9 +82,10 @@ int Run(ui::TApplication& app) {
   CloseOnStopSignals(&app);
   auto main = ui::CreateForm<TZumo3Win>();
   gRunningWindow = main.get();
-  // The stamp chooser and options form come between the window and the save
-  // options dialog once they exist; the author dialog made at start is never
-  // shown.
+  auto stamps = ui::CreateForm<TStampDlg>(main.get());
+  StampDlg = stamps.get();
+  // The options form comes here once it exists, before the save options
+  // dialog; the author dialog made at start is never shown.
   auto saveOptions = ui::CreateForm<TSaveStkDlg>();
   SaveStkDlg = saveOptions.get();
   auto login = ui::CreateForm<TLoginDlg>();
@@ -99,6 +101,7 @@ int Run(ui::TApplication& app) {
   gRunningWindow = nullptr;
   LoginDlg = nullptr;
   SaveStkDlg = nullptr;
+  StampDlg = nullptr;
   return 0;
 }
 
