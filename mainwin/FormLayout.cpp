@@ -200,8 +200,8 @@ void TZumo3Win::BuildActions() {
   bind(OpenWordGND, "OpenWordGND", "臨摹字跡", nullptr);
   bind(AddStamp, "AddStamp", "加入印章", nullptr);
   bind(SaveStamp, "SaveStamp", "SaveStamp", nullptr);
-  bind(SavePic, "SavePic", "存成圖片", nullptr);
-  bind(PrintPic, "PrintPic", "列印圖片", nullptr);
+  bind(SavePic, "SavePic", "存成圖片", [this](TObject* s) { SavePicExecute(s); });
+  bind(PrintPic, "PrintPic", "列印圖片", [this](TObject* s) { PrintPicExecute(s); });
   bind(NewPaper, "NewPaper", "NewPaper", nullptr);
   bind(CallOption, "CallOption", "Option...", nullptr);
   bind(ShowControl, "ShowControl", "ShowControlPanel", nullptr);

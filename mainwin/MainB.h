@@ -20,6 +20,9 @@
 
 class QCursor;
 class TFuzzyLine;
+namespace ui {
+class TPrinter;
+}
 class TBGDialog;
 class TStringList;
 
@@ -146,6 +149,13 @@ class TZumo3Win : public ui::TForm {
   // The cross target with message line 0, drawn once into ImgTmp.
   void DrawCalibrationTarget();
 
+  // --- picture export, close-time output and printing (PictureExport.cpp,
+  // Printing.cpp)
+  void SavePicExecute(TObject* Sender);
+  void WritePicture(const std::string& path, bool asJpeg);
+  void PrintPicExecute(TObject* Sender);
+  void PrintPicture(ui::TPrinter* printer);
+
   // --- skinned panels, grid chooser and file commands: not built yet; the
   // window keeps the plain controls and these do nothing
   void PaintPlayBar();
@@ -155,9 +165,12 @@ class TZumo3Win : public ui::TForm {
   void FormActivate() override;
   void FormDeactivate() override;
   void FormResize() override;
-  // The create event (command line) and the close query (close-time output)
-  // come later; until then they are the form's plain defaults.
+  // The create event (command line) comes later; until then it is the
+  // form's plain default.
   void resizeEvent(QResizeEvent* e) override;
+  // Never refuses: deletes the temporary background picture and writes the
+  // close-time stroke file and picture.
+  bool FormCloseQuery() override;
 
  private:
   friend struct TZumo3WinAccess;  // window tests
@@ -299,6 +312,10 @@ class TZumo3Win : public ui::TForm {
   void RepaintPaper();
   std::int32_t FProgressCounter = 0;
   bool FProgressShown = false;
+  // --- picture export and printing: the layers under the items
+  void DrawPictureBackground(TBitmap& work, float u, float ox, float oy);
+  void DrawPageBackground(TBitmap& surface, bool landscape, float k, int paperW);
+  bool FInCloseQuery = false;
   // --- navigation (Navigation.cpp)
   void SetPlayPosition(int position);
   TVEXAPenData* NextItemToDraw();
