@@ -243,8 +243,6 @@ TEST_F(Printing, ProgressForLongDocumentsWithItsCaption) {
   TProgressLog log;
   Log(log);
   for (int i = 0; i < 20; ++i) AddLine(Doc(), 100, float(10 + 30 * i), 3);
-  QString caption;
-  QObject::connect(w->ProgressMsg, &QObject::objectNameChanged, [] {});
   ShowAll();
   bool captionSeen = false;
   QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged,
