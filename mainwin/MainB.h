@@ -25,6 +25,9 @@
 
 class QCursor;
 class TFuzzyLine;
+namespace ui {
+class TPrinter;
+}
 class TBGDialog;
 class TStringList;
 
@@ -151,6 +154,13 @@ class TZumo3Win : public ui::TForm {
   // The cross target with message line 0, drawn once into ImgTmp.
   void DrawCalibrationTarget();
 
+  // --- picture export, close-time output and printing (PictureExport.cpp,
+  // Printing.cpp)
+  void SavePicExecute(TObject* Sender);
+  void WritePicture(const std::string& path, bool asJpeg);
+  void PrintPicExecute(TObject* Sender);
+  void PrintPicture(ui::TPrinter* printer);
+
   // --- stamps (Stamps.cpp); AddStampExecute, SaveStampExecute there and
   // NewPaperExecute (PaperBackground.cpp) are declared with the commands
   // the panels run, below
@@ -187,15 +197,25 @@ class TZumo3Win : public ui::TForm {
   void ImgGridSelectMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
   void ImgGridSelectMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
-  // --- commands the panels run that other areas build; until they land
-  // they do nothing (see the waiting block at the end of MainB.cpp)
+  // --- stroke-file commands (StrokeFileCommands.cpp)
   void DataSaveExecute(TObject* Sender);
   void DataOpenExecute(TObject* Sender);
   void OpenWordGNDExecute(TObject* Sender);
+  // The message of a reading result of that document; 0 shows none.
+  void ShowLoadResult(TPenReplay2* document, int result);
+  // After FDocument was read: refuses or limits another author's file.
+  void ApplyOwnershipRule();
+  // FDocument's background into the window and the background chooser.
+  void TakeDocumentBackground();
+  // Offers the grid stored in a freshly read FDocument or FSampleDocument.
+  void OfferStoredGrid(TPenReplay2* document);
+  // The copy of an opened file's background picture in the program folder.
+  std::string BackTempFilePath() const;
+
+  // --- commands the panels run that other areas build; until they land
+  // they do nothing (see the waiting block at the end of MainB.cpp)
   void AddStampExecute(TObject* Sender);
   void SaveStampExecute(TObject* Sender);
-  void SavePicExecute(TObject* Sender);
-  void PrintPicExecute(TObject* Sender);
   void NewPaperExecute(TObject* Sender);
   void CallOptionExecute(TObject* Sender);
 
@@ -203,9 +223,12 @@ class TZumo3Win : public ui::TForm {
   void FormActivate() override;
   void FormDeactivate() override;
   void FormResize() override;
-  // The create event (command line) and the close query (close-time output)
-  // come later; until then they are the form's plain defaults.
+  // The create event (command line) comes later; until then it is the
+  // form's plain default.
   void resizeEvent(QResizeEvent* e) override;
+  // Never refuses: deletes the temporary background picture and writes the
+  // close-time stroke file and picture.
+  bool FormCloseQuery() override;
 
  private:
   friend struct TZumo3WinAccess;  // window tests
@@ -356,6 +379,10 @@ class TZumo3Win : public ui::TForm {
   std::unique_ptr<TPlaybackIndex> FPlaybackIndex;
   std::int32_t FProgressCounter = 0;
   bool FProgressShown = false;
+  // --- picture export and printing: the layers under the items
+  void DrawPictureBackground(TBitmap& work, float u, float ox, float oy);
+  void DrawPageBackground(TBitmap& surface, bool landscape, float k, int paperW);
+  bool FInCloseQuery = false;
   // --- navigation (Navigation.cpp)
   void SetPlayPosition(int position);
   TVEXAPenData* NextItemToDraw();
@@ -372,6 +399,8 @@ class TZumo3Win : public ui::TForm {
   view::TGrid CandidateGrid() const;
   void GridThumbStep(int y);
   void ApplyGridPreset();
+  // --- stroke-file commands (StrokeFileCommands.cpp)
+  bool IsOwnDocument(const TPenReplay2& document) const;
 };
 
 // The pixels of a sheet that are not pure white, as a rectangle; the whole
@@ -383,6 +412,10 @@ std::unique_ptr<TBitmap> LoadBackgroundPicture(const std::string& name);
 // Lightens every colour byte: 1 ("50 %") to (b >> 1) + 127, 2 and above
 // ("75 %") to (b >> 2) + 191; 0 leaves the picture alone.
 void LightenPicture(TBitmap& picture, int transparency);
+
+// Name of the copy of an opened file's background picture, in the program
+// folder.
+inline constexpr const char* kBackTempFileName = "TMP%ZUMO3%GND%IMG.bmp";
 
 // The program's main window while it exists.
 extern TZumo3Win* Zumo3Win;
