@@ -203,7 +203,7 @@ void TZumo3Win::BuildActions() {
   bind(SavePic, "SavePic", "存成圖片", nullptr);
   bind(PrintPic, "PrintPic", "列印圖片", nullptr);
   bind(NewPaper, "NewPaper", "NewPaper", nullptr);
-  bind(CallOption, "CallOption", "Option...", nullptr);
+  bind(CallOption, "CallOption", "Option...", [this](TObject* s) { CallOptionExecute(s); });
   bind(ShowControl, "ShowControl", "ShowControlPanel", nullptr);
 }
 

@@ -333,4 +333,5 @@ void TZumo3Win::resizeEvent(QResizeEvent* e) {
 // The skinned panels, the grid chooser and the file commands come later; the
 // commands that other areas already call do nothing until then.
 void TZumo3Win::PaintPlayBar() {}
+void TZumo3Win::PaintPenPreview() {}
 void TZumo3Win::DataOpenExecute(TObject*) {}

@@ -146,17 +146,23 @@ class TZumo3Win : public ui::TForm {
   // The cross target with message line 0, drawn once into ImgTmp.
   void DrawCalibrationTarget();
 
+  // --- command line and settings reload (CommandLine.cpp)
+  void CallOptionExecute(TObject* Sender);
+
   // --- skinned panels, grid chooser and file commands: not built yet; the
   // window keeps the plain controls and these do nothing
   void PaintPlayBar();
+  void PaintPenPreview();
   void DataOpenExecute(TObject* Sender);
 
  protected:
   void FormActivate() override;
   void FormDeactivate() override;
   void FormResize() override;
-  // The create event (command line) and the close query (close-time output)
-  // come later; until then they are the form's plain defaults.
+  // The create event processes the command line (CommandLine.cpp).
+  void FormCreate() override;
+  // The close query (close-time output) comes later; until then it is the
+  // form's plain default.
   void resizeEvent(QResizeEvent* e) override;
 
  private:
@@ -302,6 +308,12 @@ class TZumo3Win : public ui::TForm {
   // --- navigation (Navigation.cpp)
   void SetPlayPosition(int position);
   TVEXAPenData* NextItemToDraw();
+  // --- command line (CommandLine.cpp): the arguments after the program's
+  // path, and what each kind of argument does
+  static std::vector<std::string> CommandLineArguments();
+  void ProcessCommandLine(const std::vector<std::string>& args);
+  void TakeCommandLinePicture(const std::string& path);
+  void OpenCommandLineFile(const std::string& path);
 };
 
 // The program's main window while it exists.

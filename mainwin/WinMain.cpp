@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include "dialogs/LoginDialog.h"
+#include "dialogs/MainC.h"
 #include "mainwin/MainB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "resources/ProgramIcons.h"
 
 TLoginDlg* LoginDlg = nullptr;
 
@@ -69,8 +71,10 @@ int Run(ui::TApplication& app) {
   CloseOnStopSignals(&app);
   auto main = ui::CreateForm<TZumo3Win>();
   gRunningWindow = main.get();
-  // The stamp chooser, options form and save options dialog are created here
-  // once they exist; the author dialog made at start is never shown.
+  // The stamp chooser and save options dialog are created here once they
+  // exist; the author dialog made at start is never shown.
+  auto options = ui::CreateForm<TFormCfg>();
+  FormCfg = options.get();
   auto login = ui::CreateForm<TLoginDlg>();
   LoginDlg = login.get();
   // The end of the desktop session closes the window the same way.
@@ -83,6 +87,7 @@ int Run(ui::TApplication& app) {
   app.exec();
   gRunningWindow = nullptr;
   LoginDlg = nullptr;
+  FormCfg = nullptr;
   return 0;
 }
 
@@ -90,6 +95,7 @@ int Run(ui::TApplication& app) {
 
 int main(int argc, char** argv) {
   ui::TApplication app(argc, argv);
+  QApplication::setWindowIcon(ProgramIcon(TProgramIcon::Zumo3B));
   if (std::getenv("ZUMO_MESSAGES_TO_STDERR"))
     ui::SetDialogBackend(std::make_unique<TStderrDialogs>());
   try {
