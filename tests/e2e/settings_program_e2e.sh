@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Starts Zumo3Config on an empty settings store under a private X server:
-# the five folder boxes show the same default text, the taller layout is
-# shown; the fastest replay rate and a pressure maximum of 300 are chosen
-# and accepted, which ends the program. Zumo3B started afterwards writes a
-# light stroke with the full brush (the pressure maximum) and replays it at
-# the fastest rate.
+# the taller layout with the program icon, the five folder boxes showing
+# one default text. The fastest replay rate and a pressure maximum of 300
+# are chosen and accepted, which ends the program. Zumo3B started afterwards
+# writes a light stroke with the full brush (the pressure maximum) and
+# replays it at the fastest rate.
 # Usage: settings_program_e2e.sh <Zumo3Config> <Zumo3B> <work folder>
 set -euo pipefail
 config=$1
@@ -25,6 +25,8 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" -eq 579 ] && [ "$HEIGHT" -eq 649 ] || fail "settings window is ${WIDTH}x${HEIGHT}, not 579x649"
 wx=$X
 wy=$Y
+has_icon() { xprop -id "$1" _NET_WM_ICON | grep -q "Icon (64 x 64)"; }
+has_icon "$window" || fail "the settings window has no program icon"
 xdotool windowfocus "$window"
 sleep 0.3
 
@@ -78,6 +80,8 @@ pid=$!
 answer_author_dialog "Alice"  # the settings program stored no author
 sleep 3
 kill -0 "$pid" 2>/dev/null || fail "Zumo3B ended: $(cat "$work/stderr.txt")"
+main=$(xdotool search --onlyvisible --pid "$pid" | head -1)
+has_icon "$main" || fail "the main window has no program icon"
 import -window root "$work/stroke.png"
 # With the maximum at 300, pressure 250 is most of the full 10-pixel brush;
 # with the default maximum it would be a quarter of it.
