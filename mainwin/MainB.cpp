@@ -344,14 +344,8 @@ void TZumo3Win::DataOpenExecute(TObject*) {}
 
 void TZumo3Win::OpenWordGNDExecute(TObject*) {}
 
-void TZumo3Win::AddStampExecute(TObject*) {}
-
-void TZumo3Win::SaveStampExecute(TObject*) {}
-
 void TZumo3Win::SavePicExecute(TObject*) {}
 
 void TZumo3Win::PrintPicExecute(TObject*) {}
-
-void TZumo3Win::NewPaperExecute(TObject*) {}
 
 // --- end of the waiting block

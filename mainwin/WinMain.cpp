@@ -9,6 +9,7 @@
 
 #include "dialogs/LoginDialog.h"
 #include "dialogs/MainC.h"
+#include "dialogs/StampDialog.h"
 #include "mainwin/MainB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -71,10 +72,12 @@ int Run(ui::TApplication& app) {
   CloseOnStopSignals(&app);
   auto main = ui::CreateForm<TZumo3Win>();
   gRunningWindow = main.get();
-  // The stamp chooser and save options dialog are created here once they
-  // exist; the author dialog made at start is never shown.
+  auto stamps = ui::CreateForm<TStampDlg>(main.get());
+  StampDlg = stamps.get();
   auto options = ui::CreateForm<TFormCfg>();
   FormCfg = options.get();
+  // The save options dialog is created here once it exists; the author
+  // dialog made at start is never shown.
   auto login = ui::CreateForm<TLoginDlg>();
   LoginDlg = login.get();
   // The end of the desktop session closes the window the same way.
@@ -88,6 +91,7 @@ int Run(ui::TApplication& app) {
   gRunningWindow = nullptr;
   LoginDlg = nullptr;
   FormCfg = nullptr;
+  StampDlg = nullptr;
   return 0;
 }
 
