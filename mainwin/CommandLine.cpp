@@ -158,11 +158,13 @@ void TZumo3Win::OpenCommandLineFile(const std::string& path) {
   RadioButton1->SetChecked(true);
   RadioButton1Click(RadioButton1);  // also when it was selected already
   DataOpenDialog.FileName = path;
-  FDocument->LoadFromFile(path);
+  ShowLoadResult(FDocument.get(), FDocument->LoadFromFile(path));
+  ApplyOwnershipRule();
   PlayerBar->SetPosition(0);
   PlayerBar->SetMax(FDocument->GetCount());
   PlayerBar->SetSelEnd(0);
   PaintPlayBar();
+  TakeDocumentBackground();
   FullRedraw();
   GotoFirstExecute(nullptr);
   GotoLastExecute(nullptr);
