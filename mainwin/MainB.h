@@ -25,6 +25,9 @@
 
 class QCursor;
 class TFuzzyLine;
+namespace ui {
+class TPrinter;
+}
 class TBGDialog;
 class TStringList;
 
@@ -154,6 +157,13 @@ class TZumo3Win : public ui::TForm {
   // --- command line and settings reload (CommandLine.cpp)
   void CallOptionExecute(TObject* Sender);
 
+  // --- picture export, close-time output and printing (PictureExport.cpp,
+  // Printing.cpp)
+  void SavePicExecute(TObject* Sender);
+  void WritePicture(const std::string& path, bool asJpeg);
+  void PrintPicExecute(TObject* Sender);
+  void PrintPicture(ui::TPrinter* printer);
+
   // --- stamps (Stamps.cpp); AddStampExecute, SaveStampExecute there and
   // NewPaperExecute (PaperBackground.cpp) are declared with the commands
   // the panels run, below
@@ -205,12 +215,9 @@ class TZumo3Win : public ui::TForm {
   // The copy of an opened file's background picture in the program folder.
   std::string BackTempFilePath() const;
 
-  // --- commands the panels run that other areas build; until they land
-  // they do nothing (see the waiting block at the end of MainB.cpp)
+  // --- stamps (Stamps.cpp) and the paper background (PaperBackground.cpp)
   void AddStampExecute(TObject* Sender);
   void SaveStampExecute(TObject* Sender);
-  void SavePicExecute(TObject* Sender);
-  void PrintPicExecute(TObject* Sender);
   void NewPaperExecute(TObject* Sender);
 
  protected:
@@ -219,9 +226,10 @@ class TZumo3Win : public ui::TForm {
   void FormResize() override;
   // The create event processes the command line (CommandLine.cpp).
   void FormCreate() override;
-  // The close query (close-time output) comes later; until then it is the
-  // form's plain default.
   void resizeEvent(QResizeEvent* e) override;
+  // Never refuses: deletes the temporary background picture and writes the
+  // close-time stroke file and picture.
+  bool FormCloseQuery() override;
 
  private:
   friend struct TZumo3WinAccess;  // window tests
@@ -368,6 +376,10 @@ class TZumo3Win : public ui::TForm {
   std::unique_ptr<TPlaybackIndex> FPlaybackIndex;
   std::int32_t FProgressCounter = 0;
   bool FProgressShown = false;
+  // --- picture export and printing: the layers under the items
+  void DrawPictureBackground(TBitmap& work, float u, float ox, float oy);
+  void DrawPageBackground(TBitmap& surface, bool landscape, float k, int paperW);
+  bool FInCloseQuery = false;
   // --- navigation (Navigation.cpp)
   void SetPlayPosition(int position);
   TVEXAPenData* NextItemToDraw();
