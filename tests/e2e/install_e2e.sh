@@ -14,7 +14,7 @@ prefix="$work/prefix"
 
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "install: $(tail -5 "$work/install.log")"
 [ -x "$prefix/Zumo3B" ] || fail "no program installed"
-for file in "$prefix"/Zumo3B "$prefix"/*.so; do
+for file in "$prefix"/Zumo3* "$prefix"/*.so; do
   rpath=$(readelf -d "$file" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
   [ "$rpath" = '$ORIGIN' ] || fail "$(basename "$file") carries the RPATH '$rpath'"
 done
