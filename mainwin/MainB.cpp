@@ -54,11 +54,7 @@ TZumo3Win::TZumo3Win(QWidget* owner) : ui::TForm(owner) {
 void TZumo3Win::Construct() {
   BuildComponents();  // 1
   if (LoadCodecLibrary() == 0) EndWithMessage(GetCodecErrorText());  // 2
-  const QScreen* screen = QGuiApplication::primaryScreen();  // 3
-  FScreenWidth = screen ? screen->geometry().width() : 1024;
-  FScreenHeight = screen ? screen->geometry().height() : 768;
-  FScreenWidthFixed = FScreenWidth << 10;
-  FScreenHeightFixed = FScreenHeight << 10;
+  ReadScreenSize();  // 3
   FOriginX = FOriginY = 0.0f;  // 4
   FZoom = 1.0f;
   FZoomRect[0] = 0, FZoomRect[1] = 0, FZoomRect[2] = 256, FZoomRect[3] = 180;

@@ -112,6 +112,8 @@ class TZumo3Win : public ui::TForm {
 
   // --- tablet input
   void BuildPressureCurve();
+  // The primary screen's size in pixels and in 1/1024 pixels.
+  void ReadScreenSize();
   void UpdateWritingArea();
   void TabletPanelResize(TObject* Sender);
   // Steps 1 to 5 of the context set-up: default context, options, packet

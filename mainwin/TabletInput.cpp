@@ -69,6 +69,14 @@ class TAreaFollower : public QObject {
 
 void TZumo3Win::BuildPressureCurve() { FillPressureCurve(FPressureCurve, FPrsMin, FPrsMax, FPrsGamma); }
 
+void TZumo3Win::ReadScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  FScreenWidth = screen ? screen->geometry().width() : 1024;
+  FScreenHeight = screen ? screen->geometry().height() : 768;
+  FScreenWidthFixed = FScreenWidth << 10;
+  FScreenHeightFixed = FScreenHeight << 10;
+}
+
 void TZumo3Win::UpdateWritingArea() {
   // TabletPanel's window rectangle in screen pixels, right and bottom
   // outside it.
@@ -101,7 +109,12 @@ void TZumo3Win::PrepareTabletContext() {
   FTabletExtX = FTabletLogContext.lcOutExtX;
   FTabletExtY = FTabletLogContext.lcOutExtY;
   UpdateWritingArea();  // 5
-  FAreaFollower = std::make_unique<TAreaFollower>(TabletPanel, [this] { UpdateWritingArea(); });
+  // The tablet library spreads a screen of a new size over the same tablet
+  // units, so the screen's size is read again with every follow.
+  FAreaFollower = std::make_unique<TAreaFollower>(TabletPanel, [this] {
+    ReadScreenSize();
+    UpdateWritingArea();
+  });
 }
 
 void TZumo3Win::OpenTabletContext() {

@@ -74,10 +74,14 @@ void WritePacket(const PACKET& packet, WTPKT data, void* out) {
   }
 }
 
-PACKET MakePacket(const LOGCONTEXTA& context, const ScreenFrame& screen, const PenSample& s) {
-  const double units = kTabletUnitsPerPixel;
-  const double nativeX = (s.screenX - screen.left) * units;
-  const double nativeY = (screen.height - (s.screenY - screen.top)) * units;
+PACKET MakePacket(const LOGCONTEXTA& context, const ScreenFrame& screen, const ScreenFrame& surface,
+                  const PenSample& s) {
+  // The tablet's surface keeps its size; a screen of another size is spread
+  // over the same units, as a real tablet maps onto whatever screen there is.
+  const double unitsX = double(kTabletUnitsPerPixel) * surface.width;
+  const double unitsY = double(kTabletUnitsPerPixel) * surface.height;
+  const double nativeX = (s.screenX - screen.left) * unitsX / screen.width;
+  const double nativeY = (screen.height - (s.screenY - screen.top)) * unitsY / screen.height;
   PACKET p{};
   p.pkCursor = s.cursor;
   if (context.lcPktMode & PK_BUTTONS)

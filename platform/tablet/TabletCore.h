@@ -39,7 +39,10 @@ struct PenSample {
 // The sample as a packet of the context: native position in tablet units
 // (Y up, clamped to the tablet), mapped from the context's input to its
 // output rectangle.
-PACKET MakePacket(const LOGCONTEXTA& context, const ScreenFrame& screen, const PenSample& sample);
+// surface is the screen as it was when the context was opened: the size
+// the tablet's units cover.
+PACKET MakePacket(const LOGCONTEXTA& context, const ScreenFrame& screen, const ScreenFrame& surface,
+                  const PenSample& sample);
 
 // Packets waiting for WTPacket, under increasing serials. When full, the
 // oldest packet gives way; pushing never blocks or fails.

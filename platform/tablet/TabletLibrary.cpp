@@ -48,8 +48,8 @@ DWORD ButtonsDown(Qt::MouseButtons b, int pressure) {
 
 class Context : public QObject {
  public:
-  Context(QWidget* window, const LOGCONTEXTA& record, bool enabled)
-      : FWindow(window), FRecord(record), FEnabled(enabled),
+  Context(QWidget* window, const LOGCONTEXTA& record, const ScreenFrame& surface, bool enabled)
+      : FWindow(window), FRecord(record), FSurface(surface), FEnabled(enabled),
         FPacketData(record.lcPktData), FQueue(kTabletQueueSize) {
     window->installEventFilter(this);
     StartScript();
@@ -74,7 +74,7 @@ class Context : public QObject {
   void Add(const PenSample& sample) {
     ScreenFrame screen;
     if (!FEnabled || !FWindow || !ScreenOf(screen)) return;
-    const UINT serial = FQueue.Push(MakePacket(FRecord, screen, sample));
+    const UINT serial = FQueue.Push(MakePacket(FRecord, screen, FSurface, sample));
     if (FRecord.lcOptions & CXO_MESSAGES)
       QCoreApplication::postEvent(FWindow, new TabletMessageEvent(PacketMessage(), serial, Handle()));
   }
@@ -110,6 +110,7 @@ class Context : public QObject {
 
   QPointer<QWidget> FWindow;
   LOGCONTEXTA FRecord;
+  ScreenFrame FSurface;
   bool FEnabled;
   WTPKT FPacketData;
   PacketQueue FQueue;
@@ -188,7 +189,7 @@ TABLET_ENTRY HCTX WTOpenA(HWND window, LOGCONTEXTA* record, BOOL enable) {
   if (message < UINT(QEvent::User) || message > UINT(QEvent::MaxUser)) return nullptr;
   ScreenFrame screen;
   if (!ScreenOf(screen)) return nullptr;
-  Contexts().push_back(std::make_unique<Context>(static_cast<QWidget*>(window), *record, enable != 0));
+  Contexts().push_back(std::make_unique<Context>(static_cast<QWidget*>(window), *record, screen, enable != 0));
   return Contexts().back()->Handle();
 }
 

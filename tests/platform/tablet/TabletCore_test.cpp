@@ -90,7 +90,7 @@ TEST(MakePacket, PositionsInTabletUnitsWithYUp) {
     PenSample s;
     s.screenX = k.x;
     s.screenY = k.y;
-    const PACKET p = MakePacket(c, kScreen, s);
+    const PACKET p = MakePacket(c, kScreen, kScreen, s);
     EXPECT_EQ(p.pkX, k.ux) << k.x;
     EXPECT_EQ(p.pkY, k.uy) << k.y;
   }
@@ -105,7 +105,7 @@ TEST(MakePacket, ScreenOffsetPressureAndButtons) {
   s.screenY = 50;
   s.pressure = 2000;
   s.change = TBN_DOWN;
-  PACKET p = MakePacket(c, screen, s);
+  PACKET p = MakePacket(c, screen, screen, s);
   EXPECT_EQ(p.pkX, 0);
   EXPECT_EQ(p.pkY, 600 * 1024);
   EXPECT_EQ(p.pkNormalPressure, 1023u);
@@ -115,7 +115,7 @@ TEST(MakePacket, ScreenOffsetPressureAndButtons) {
   c.lcPktMode = 0;  // absolute: a bit per button held
   s.buttonsDown = 3;
   s.pressure = -4;
-  p = MakePacket(c, screen, s);
+  p = MakePacket(c, screen, screen, s);
   EXPECT_EQ(p.pkButtons, 3u);
   EXPECT_EQ(p.pkNormalPressure, 0u);
 }
@@ -128,9 +128,26 @@ TEST(MakePacket, OutputRectangleScalesAndTurns) {
   PenSample s;
   s.screenX = 640;
   s.screenY = 100;
-  const PACKET p = MakePacket(c, kScreen, s);
+  const PACKET p = MakePacket(c, kScreen, kScreen, s);
   EXPECT_EQ(p.pkX, 650);
   EXPECT_EQ(p.pkY, 100);
+}
+
+TEST(MakePacket, ScreenOfAnotherSizeSpreadsOverTheSameTabletUnits) {
+  // Opened on 1280 x 1024; the screen then became 640 x 512 at (0, 0).
+  const LOGCONTEXTA c = DefaultContext(kScreen, false);
+  const ScreenFrame smaller{0, 0, 640, 512};
+  PenSample s;
+  s.screenX = 320;  // the middle of the smaller screen is the middle of the tablet
+  s.screenY = 256;
+  PACKET p = MakePacket(c, smaller, kScreen, s);
+  EXPECT_EQ(p.pkX, 640 * 1024);
+  EXPECT_EQ(p.pkY, 512 * 1024);
+  s.screenX = 640;  // its bottom-right corner is the tablet's
+  s.screenY = 512;
+  p = MakePacket(c, smaller, kScreen, s);
+  EXPECT_EQ(p.pkX, 1280 * 1024);
+  EXPECT_EQ(p.pkY, 0);
 }
 
 TEST(PacketLayout, FieldsInBitOrder) {
