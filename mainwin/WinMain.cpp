@@ -9,6 +9,7 @@
 
 #include "dialogs/LoginDialog.h"
 #include "mainwin/MainB.h"
+#include "platform/shell/ProcessSignals.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
@@ -89,6 +90,7 @@ int Run(ui::TApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  shell::IgnoreFileSizeSignal();
   ui::TApplication app(argc, argv);
   if (std::getenv("ZUMO_MESSAGES_TO_STDERR"))
     ui::SetDialogBackend(std::make_unique<TStderrDialogs>());
