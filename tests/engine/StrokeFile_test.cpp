@@ -473,8 +473,7 @@ TEST(StrokeImageRead, DamagedRecordsEndTheReading) {
   } cases[] = {
       {"unknown type", fill(Header3()).U32(4).U32(0).F32(1).F32(1)},
       {"type and colour cut", fill(Header3()).U32(0).Raw("ab", 2)},
-      {"point count beyond the end", fill(Header3()).U32(0).U32(1).U32(0xFFFFFFFF).Point(1, 1, 0)},
-      {"last point cut", fill(Header3()).U32(0).U32(1).U32(2).Point(1, 1, 1).F32(1)},
+      {"point count beyond the end, no point whole", fill(Header3()).U32(0).U32(1).U32(0xFFFFFFFF).F32(1)},
       {"fill cut", fill(Header3()).U32(3).U32(1).F32(1)},
       {"stamp length beyond the end", fill(Header3()).U32(1).U32(1).U32(0).U32(0).U32(0x7FFFFFFF).Raw("BM", 2)},
       {"mask beyond the end", fill(Header3()).U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(0xFFFFFFF8).U32(0xFFFFFFFF)},
@@ -491,6 +490,51 @@ TEST(StrokeImageRead, DamagedRecordsEndTheReading) {
     EXPECT_EQ(doc.FFirst->FType, 3);
     EXPECT_EQ(doc.FBackground, nullptr);
   }
+}
+
+// The points of a stroke record read before the cut stay, as every item
+// before it does; the reading ends there.
+TEST(StrokeImageRead, StrokeCutShortKeepsItsCompletePoints) {
+  const struct Case {
+    const char* name;
+    Image image;
+    std::size_t points;
+  } cases[] = {
+      {"count beyond the end", Header3().U32(0).U32(1).U32(0xFFFFFFFF).Point(1, 1, 1).Point(2, 2, 0), 2},
+      {"last point cut", Header3().U32(0).U32(1).U32(3).Point(1, 1, 1).Point(2, 2, 1).F32(3), 2},
+      {"first point cut", Header3().U32(0).U32(1).U32(2).F32(1).F32(1), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPenReplay2 doc(10, 10);
+    Image image = c.image;
+    EXPECT_EQ(Read(doc, image.Done(kSize3)), 0);
+    ASSERT_EQ(doc.GetCount(), c.points ? 1 : 0);
+    if (c.points) {
+      EXPECT_EQ(Points(doc.FFirst).size(), c.points);
+    }
+  }
+}
+
+// W8 / 8 mask bytes a row, whatever W8 is: the columns past them are white
+// and the reading goes on.
+TEST(StrokeImageRead, MaskedStampOfWidthNotAMultipleOfEightIsRead) {
+  Image i = Header3();
+  i.U32(2).U32(1).F32(1).F32(2).F32(12).F32(2).U32(12).U32(2).Raw("\x81\x01", 2);
+  i.U32(3).U32(1).F32(5).F32(5);
+  TPenReplay2 doc(10, 10);
+  ASSERT_EQ(Read(doc, i.Done(kSize3)), 0);
+  ASSERT_EQ(doc.GetCount(), 2);
+  const TBitmap& p = *static_cast<const TStampData2*>(doc.FFirst)->FPicture;
+  ASSERT_EQ(p.Width(), 12);
+  ASSERT_EQ(p.Height(), 2);
+  const TColor red = RGB(255, 0, 0);
+  for (int x = 0; x < 12; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(p.Pixel(x, 0), x == 0 || x == 7 ? red : clWhite);
+    EXPECT_EQ(p.Pixel(x, 1), x == 0 ? red : clWhite);
+  }
+  EXPECT_EQ(doc.FFirst->FNext->FType, 3);
 }
 
 // No mask bytes back a zero-wide stamp, however high it claims to be: it
@@ -883,7 +927,9 @@ TEST_F(StrokeFileTest, FailedFinalWriteLeavesTheOldFileWhole) {
   EXPECT_TRUE(OnlyThese({"w.stk"})) << "no half-written file is left beside it";
 }
 
-TEST_F(StrokeFileTest, PrivateFilesAreOwnerOnlyAndReplaceALink) {
+// The temporary file has no name at all; whatever stood at its name (here a
+// link) is removed, never followed.
+TEST_F(StrokeFileTest, PrivateFilesAreOwnerOnlyUnnamedAndReplaceALink) {
   const mode_t oldMask = ::umask(0);
   const std::string path = Path("private");
   Store(Path("victim"), {'v'});
@@ -891,11 +937,13 @@ TEST_F(StrokeFileTest, PrivateFilesAreOwnerOnlyAndReplaceALink) {
   const int fd = stroke_file::CreatePrivateFile(path);
   ::umask(oldMask);
   ASSERT_GE(fd, 0);
-  ::close(fd);
   struct stat st {};
-  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  ::close(fd);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_nlink, 0u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
   EXPECT_EQ(Load(Path("victim")), Bytes{'v'});
 }
 
