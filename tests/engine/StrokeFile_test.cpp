@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include "engine/PenReplay.h"
 #include "engine/StrokeFile.h"
 #include "engine/StrokeImage.h"
+#include "platform/shell/ProcessSignals.h"
+#include "tests/support/HostileFiles.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -954,6 +957,180 @@ TEST_F(StrokeFileTest, LoadOfAMissingPathEmptiesTheDocument) {
   EXPECT_EQ(doc->LoadFromFile(Path("none.stk")), 1);
   EXPECT_EQ(doc->GetCount(), 0);
   EXPECT_EQ(doc->FBackground, nullptr);
+}
+
+// ---- hostile and damaged files ----
+
+// A 4-bit run-length BMP of a few bytes that declares a huge picture.
+Bytes RunLengthBomb() {
+  Bytes b(14 + 40 + 64, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
+  b[0] = 'B', b[1] = 'M';
+  put32(10, 14 + 40 + 64);
+  put32(14, 40);
+  put32(18, 16000);
+  put32(22, 10000);
+  b[26] = 1, b[28] = 4;
+  put32(30, 2);  // run-length, 4 bits
+  put32(34, 6);
+  const std::uint8_t runs[] = {0xFF, 0x11, 0, 0, 0, 1};
+  b.insert(b.end(), std::begin(runs), std::end(runs));
+  put32(2, std::uint32_t(b.size()));
+  return b;
+}
+
+// A file of a kilobyte or two must not take more than a little memory to
+// read, however large its pictures claim to be: the reading ends with the
+// picture error instead.
+TEST_F(StrokeFileTest, PictureBombsReadWithinLittleMemory) {
+  const Bytes bomb = RunLengthBomb();
+  Image stamps = Header3();
+  for (int i = 0; i < 16; ++i) stamps.U32(1).U32(0).U32(0).U32(0).U32(std::uint32_t(bomb.size())).Raw(bomb.data(), bomb.size());
+  Image masks = Header3();
+  for (int i = 0; i < 64; ++i) masks.U32(2).U32(0).F32(0).F32(0).F32(1).F32(1).U32(7).U32(1000000);
+  Image background = Header3();
+  background.U32(5).U32(5).U32(2).U32(1).U32(std::uint32_t(bomb.size())).Raw(bomb.data(), bomb.size());
+  const struct Case {
+    const char* name;
+    Bytes image;
+  } cases[] = {
+      {"run-length stamps", stamps.Done(kSize3)},
+      {"masked stamps without mask bytes", masks.Done(kSize3)},
+      {"run-length background", background.Done(kSize3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("bomb.stk");
+    Store(path, Encode(c.image));
+    ASSERT_LT(fs::file_size(path), 2000u);
+    bool refused = false;
+    const long long growth = hostile::PeakGrowth([&] {
+      auto doc = Reader();
+      try {
+        doc->LoadFromFile(path);
+      } catch (const EPictureError&) {
+        return;
+      }
+      std::_Exit(3);
+    });
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, 48ll << 20);
+    auto doc = Reader();
+    try {
+      doc->LoadFromFile(path);
+    } catch (const EPictureError&) {
+      refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(OnlyThese({"bomb.stk"}));
+  }
+}
+
+// The cap never refuses what the writer makes: masked stamps cut from the
+// whole work bitmap read back 24 times larger than their masks.
+TEST_F(StrokeFileTest, WholeSheetMaskedStampsReadBack) {
+  TPenReplay2 doc(1024, 718);
+  for (int i = 0; i < 3; ++i) {
+    auto picture = std::make_unique<TBitmap>(4096, 2872);
+    picture->SetPixel(i, 7, clBlack);
+    doc.AddStamp2(std::move(picture), 0, 0, 1024, 718);
+  }
+  ASSERT_EQ(doc.SaveToFile(Path("sheet.stk"), 1, nullptr, nullptr), 0);
+  auto back = Reader();
+  ASSERT_EQ(back->LoadFromFile(Path("sheet.stk")), 0);
+  ASSERT_EQ(back->GetCount(), 3);
+  const TBitmap& last = *static_cast<const TStampData2*>(back->FCurrent)->FPicture;
+  EXPECT_EQ(last.Width(), 4096);
+  EXPECT_EQ(last.Pixel(2, 7), RGB(255, 0, 0));
+}
+
+// Files larger than anything the reading accepts are refused by their size
+// and first bytes, without being read: 4 past the codec's limit, 2 when the
+// size field cannot match.
+TEST_F(StrokeFileTest, HugeSparseFilesAreRefusedWithoutBeingRead) {
+  const std::uint64_t size = 3ull << 30;
+  const struct Case {
+    const char* name;
+    Bytes head;
+    int result;
+  } cases[] = {
+      {"encoded", Bytes{'z', 'U', 'E', 'D', 1, 0, 0, 0}, 4},
+      {"plain", Header3().Done(kSize3), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("huge.stk");
+    Store(path, c.head);
+    ASSERT_EQ(::truncate(path.c_str(), off_t(size)), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const long long growth = hostile::PeakGrowth([&] { Reader()->LoadFromFile(path); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, 16ll << 20);
+    EXPECT_EQ(Reader()->LoadFromFile(path), c.result);
+  }
+}
+
+// A FIFO at the path is not a stroke file: 1 at once, never a hang.
+TEST_F(StrokeFileTest, FifoAtThePathCannotBeOpened) {
+  hostile::TFifo fifo(Path("fifo.stk"));
+  ASSERT_TRUE(fifo.Made());
+  EXPECT_EQ(Reader()->LoadFromFile(Path("fifo.stk")), 1);
+  EXPECT_FALSE(fifo.Blocked());
+}
+
+// Under a file-size limit the save fails with 1 instead of ending the
+// process, and nothing of it stays: not the temporary plain image with the
+// password, not a part of the new file.
+TEST_F(StrokeFileTest, SaveUnderAFileSizeLimitReturnsOneLeavingNothing) {
+  TPenReplay2 doc(1024, 718);
+  auto noise = Picture(200, 200, 9);  // random pixels do not compress
+  doc.SetBackground(noise.get(), 2, 0);
+  const rlim_t plain = stroke_image::BuildImage(doc, 1).size();
+  // The plain image fails, or the encoded file (noise grows a little).
+  for (const rlim_t limit : {rlim_t(100), plain + 4}) {
+    SCOPED_TRACE(limit);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      shell::IgnoreFileSizeSignal();
+      rlimit r{limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &r);
+      ::_exit(doc.SaveToFile(Path("big.stk"), 1, "me", "secret"));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(OnlyThese({}));
+  }
+}
+
+// Saves killed at any moment leave no file but the stroke file itself once
+// the next save has run; no plain image with the password ever stays.
+TEST_F(StrokeFileTest, KilledSavesLeaveNothingBehind) {
+  TPenReplay2 doc(1024, 718);
+  auto noise = Picture(120, 120, 5);
+  doc.SetBackground(noise.get(), 2, 0);
+  const std::string path = Path("k.stk");
+  ASSERT_EQ(doc.SaveToFile(path, 1, "me", "secret"), 0);
+  std::mt19937 random(11);
+  for (int kill = 0; kill < 40; ++kill) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) doc.SaveToFile(path, 1, "me", "secret");
+    }
+    ::usleep(useconds_t(2000 + random() % 8000));
+    ::kill(child, SIGKILL);
+    int status;
+    ::waitpid(child, &status, 0);
+    for (const auto& e : fs::directory_iterator(FDir))
+      EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+  }
+  ASSERT_EQ(doc.SaveToFile(path, 1, "me", "secret"), 0);
+  EXPECT_TRUE(OnlyThese({"k.stk"}));
+  EXPECT_EQ(Reader()->LoadFromFile(path), 0);
 }
 
 }  // namespace
