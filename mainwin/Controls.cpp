@@ -76,7 +76,8 @@ bool TMouseEvents::Deliver(QObject* sender, QEvent* event, QWidget* widget) {
       }
     }
   });
-  if (type == QEvent::MouseButtonPress && OnClick) ran = true;  // keeps the release coming
+  // Taking the press keeps the release coming to this control.
+  if (type == QEvent::MouseButtonPress && (OnClick || OnMouseUp)) ran = true;
   return ran;
 }
 
@@ -86,28 +87,42 @@ TWinControl::TWinControl(QWidget* parent) : QWidget(parent) {
 
 bool TWinControl::event(QEvent* e) {
   if (FInDefault) return QWidget::event(e);
+  const bool paint = e->type() == QEvent::Paint;
+  FPainting = paint || FPainting;
+  bool result;
   if (!WindowProc) {
-    if (Mouse.Deliver(this, e, this)) return true;
-    return QWidget::event(e);
+    result = Mouse.Deliver(this, e, this) || QWidget::event(e);
+  } else {
+    ui::TMessage message;
+    message.Event = e;
+    if (paint) {
+      message.Msg = ui::WM_PAINT;
+    } else if (e->type() == ui::TMessageEvent::kType) {
+      const auto* m = static_cast<const ui::TMessageEvent*>(e);
+      message.Msg = m->Msg;
+      message.WParam = m->WParam;
+      message.LParam = m->LParam;
+    } else if (const auto* t = dynamic_cast<const TabletMessageEvent*>(e)) {
+      message.Msg = t->Message;
+      message.WParam = t->Serial;
+      message.LParam = reinterpret_cast<std::intptr_t>(t->Context);
+    }
+    message.Result = 1;
+    const TWndMethod proc = WindowProc;  // a handler may replace it
+    ui::Protect([&] { proc(message); });
+    result = message.Result != 0;
   }
-  ui::TMessage message;
-  message.Event = e;
-  if (e->type() == QEvent::Paint) {
-    message.Msg = ui::WM_PAINT;
-  } else if (e->type() == ui::TMessageEvent::kType) {
-    const auto* m = static_cast<const ui::TMessageEvent*>(e);
-    message.Msg = m->Msg;
-    message.WParam = m->WParam;
-    message.LParam = m->LParam;
-  } else if (const auto* t = dynamic_cast<const TabletMessageEvent*>(e)) {
-    message.Msg = t->Message;
-    message.WParam = t->Serial;
-    message.LParam = reinterpret_cast<std::intptr_t>(t->Context);
+  if (paint) {
+    ShowSurface();
+    FPainting = false;
   }
-  message.Result = 1;
-  const TWndMethod proc = WindowProc;  // a handler may replace it
-  ui::Protect([&] { proc(message); });
-  return message.Result != 0;
+  return result;
+}
+
+void TWinControl::ShowSurface() {
+  if (!Surface || Surface->Empty()) return;
+  QPainter painter(this);
+  painter.drawImage(QPoint(0, 0), ToQImage(*Surface, QRect(0, 0, Surface->Width(), Surface->Height())));
 }
 
 void TWinControl::DefaultHandler(ui::TMessage& message) {
@@ -122,6 +137,16 @@ void TWinControl::DefaultHandler(ui::TMessage& message) {
 }
 
 void TWinControl::paintEvent(QPaintEvent* e) {
+  if (Surface) {
+    // The control's own painting goes under what its canvas draws.
+    if (Surface->Width() != width() || Surface->Height() != height()) Surface->SetSize(width(), height());
+    TCanvas& c = Surface->Canvas();
+    const TBrush brush = c.Brush;
+    c.Brush = TBrush{Color, TBrushStyle::bsSolid};
+    c.FillRect({0, 0, width(), height()});
+    c.Brush = brush;
+    return;
+  }
   QPainter painter(this);
   painter.fillRect(e->rect(), ToQColor(Color));
 }
@@ -213,4 +238,47 @@ void TShape::paintEvent(QPaintEvent*) {
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(QRectF(w / 2.0, w / 2.0, width() - w, height() - w));
+}
+
+TControlCanvas::TControlCanvas(TWinControl* control) : Control(control), FSurface(control->width(), control->height()) {
+  Control->Surface = &FSurface;
+}
+
+TControlCanvas::~TControlCanvas() {
+  if (Control && Control->Surface == &FSurface) Control->Surface = nullptr;
+}
+
+TBitmap& TControlCanvas::Surface() {
+  if (FSurface.Width() != Control->width() || FSurface.Height() != Control->height())
+    FSurface.SetSize(Control->width(), Control->height());
+  return FSurface;
+}
+
+TCanvas& TControlCanvas::Canvas() {
+  TCanvas& c = Surface().Canvas();
+  c.Pen = Pen;
+  c.Brush = Brush;
+  return c;
+}
+
+void TControlCanvas::Draw(int x, int y, const TBitmap& picture) {
+  if (picture.Empty()) return;
+  Canvas().Draw(x, y, picture);
+  Changed();
+}
+
+void TControlCanvas::StretchDraw(const TRect& dest, const TBitmap& picture) {
+  if (picture.Empty()) return;
+  Canvas().StretchDraw(dest, picture);
+  Changed();
+}
+
+void TControlCanvas::CopyRect(const TRect& dest, const TBitmap& picture, const TRect& source) {
+  if (picture.Empty()) return;
+  Canvas().CopyRect(dest, picture, source);
+  Changed();
+}
+
+void TControlCanvas::Changed() {
+  if (!Control->Painting()) Control->update();
 }

@@ -45,6 +45,7 @@ struct TMouseEvents {
 // DefaultWndProc until replaced; a replacement passes what it does not take
 // on to the procedure it saved. Paint events arrive as WM_PAINT, posted
 // messages (ui::PostMessage) as their own message numbers.
+class TControlCanvas;
 class TWinControl : public QWidget {
  public:
   explicit TWinControl(QWidget* parent);
@@ -54,6 +55,10 @@ class TWinControl : public QWidget {
   TColor Color = 0xABABAB;  // clAppWorkSpace
   TNotifyEvent OnResize;
   TMouseEvents Mouse;
+  // The picture a control canvas draws into, shown by each paint; null
+  // while the control has no canvas.
+  TBitmap* Surface = nullptr;
+  bool Painting() const { return FPainting; }
 
  protected:
   bool event(QEvent* e) override;
@@ -62,7 +67,9 @@ class TWinControl : public QWidget {
 
  private:
   void DefaultHandler(ui::TMessage& message);
+  void ShowSurface();
   bool FInDefault = false;
+  bool FPainting = false;
 };
 
 using TPanel = TWinControl;
@@ -106,14 +113,36 @@ class TShape : public QWidget {
   void paintEvent(QPaintEvent* e) override;
 };
 
-// A drawing surface bound to a control: pen, brush and font of the skinned
-// painting over the control.
-struct TControlCanvas {
-  explicit TControlCanvas(QWidget* control) : Control(control) {}
-  QWidget* Control;
+// A drawing surface bound to a control, kept for the control's life. What
+// is drawn goes into a picture of the control's size that the control shows
+// at the end of each of its paint events: the control's own painting (its
+// colour) first, then whatever the replaced window procedure draws over it.
+// Drawing outside a paint event asks the control for a repaint.
+class TControlCanvas {
+ public:
+  explicit TControlCanvas(TWinControl* control);
+  ~TControlCanvas();
+  TControlCanvas(const TControlCanvas&) = delete;
+  TControlCanvas& operator=(const TControlCanvas&) = delete;
+
+  TWinControl* Control;
   TPen Pen;
   TBrush Brush;
   bool BoldFont = false;
+  TColor FontColor = clBlack;
+
+  // The picture, sized to the control; its canvas takes Pen and Brush.
+  TBitmap& Surface();
+  TCanvas& Canvas();
+  // Empty pictures draw nothing.
+  void Draw(int x, int y, const TBitmap& picture);
+  void StretchDraw(const TRect& dest, const TBitmap& picture);
+  void CopyRect(const TRect& dest, const TBitmap& picture, const TRect& source);
+  // Asks for a repaint unless the control is painting now.
+  void Changed();
+
+ private:
+  TBitmap FSurface;
 };
 
 // A command of the action list: commands run its handler directly.

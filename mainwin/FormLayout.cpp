@@ -61,15 +61,18 @@ void TZumo3Win::BuildComponents() {
   ImgTmp = NewImage(TabletPanel, 0, 0, 256, 256, false);
   ImgTmp->Mouse.OnClick = [this](TObject* s) { ImgTmpClick(s); };
   ImgA = NewImage(TabletPanel, 0, 0, 1024, 718, true);
-  // ImgA's mouse move and ImgStamp's events belong to the panels and stamps,
-  // which come later.
+  // The pointer's return over the paper closes the panels, so ImgA hears
+  // moves without a button too. ImgStamp's events belong to the stamps.
+  ImgA->setMouseTracking(true);
+  ImgA->Mouse.OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { ImgAMouseMove(s, sh, x, y); };
   ImgStamp = NewImage(TabletPanel, 0, 0, 105, 105, false);
   ImgStamp->Stretch = true;
   ImgStamp->Transparent = true;
 
-  // The presses on the play, control, zoom, brush and grid panels are the
-  // skinned panels' and the grid chooser's, which come later.
   PlayPanel = NewPanel(this, 0, 718, 1024, 52, true);
+  PlayPanel->Mouse.OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    PlayPanelMouseDown(s, b, sh, x, y);
+  };
   PlayerBar = new ui::TTrackBar(PlayPanel);
   PlayerBar->setEnabled(false);
   PlayerBar->hide();
@@ -78,6 +81,9 @@ void TZumo3Win::BuildComponents() {
   PlayerBar->SetSelEnd(0);
 
   ControlPanel = NewPanel(this, 0, 638, 1024, 130, true);
+  ControlPanel->Mouse.OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    ControlPanelMouseDown(s, b, sh, x, y);
+  };
   GroupBox5 = new ui::TGroupBox(ControlPanel, "游標樣式");
   GroupBox5->hide();
   RadioButton7 = new ui::TRadioButton(GroupBox5, "筆", 2);
@@ -91,6 +97,7 @@ void TZumo3Win::BuildComponents() {
   Button1 = new ui::TButton(ControlPanel, "筆");
   Button1->setGeometry(8, 8, 25, 25);
   Button1->hide();
+  Button1->OnClick = [this](TObject* s) { Button1Click(s); };
 
   BuildShadePanels();
   BuildZoomPanel();
@@ -98,6 +105,9 @@ void TZumo3Win::BuildComponents() {
   PenWPanel = NewPanel(this, 50, 0, 201, 184, false);
   ScrollBox1 = NewPanel(PenWPanel, 0, 0, 201, 184, true);
   ImagePW = NewImage(ScrollBox1, 0, 0, 180, 315, true);
+  ImagePW->Mouse.OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    ImagePWMouseDown(s, b, sh, x, y);
+  };
 
   PanelProgress = NewPanel(this, 0, 0, 425, 77, false);
   ProgressMsg = new QLabel(PanelProgress);
@@ -127,17 +137,22 @@ void TZumo3Win::BuildShadePanels() {
   for (const TRow& row : rows) {
     const int count = skin::kShadeCount[row.Family];
     *row.Panel = NewPanel(this, row.Left, 0, 45 * count, 45, false);
-    // The shade picks belong to the panels, which come later.
+    const TNotifyEvent picks[3] = {[this](TObject* s) { ImageB0Click(s); }, [this](TObject* s) { ImageR0Click(s); },
+                                   [this](TObject* s) { ImageY0Click(s); }};
     for (int i = 0; i < count; ++i) {
       row.Images[i] = NewImage(*row.Panel, 45 * i, 0, 45, 45, true);
       ui::SetTag(row.Images[i], i);
       DrawShadeDab(row.Images[i], skin::kInkShades[row.Family][i]);
+      row.Images[i]->Mouse.OnClick = picks[row.Family];
     }
   }
 }
 
 void TZumo3Win::BuildZoomPanel() {
   ZoomPanel = NewPanel(this, 745, 410, 277, 228, false);
+  ZoomPanel->Mouse.OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    ZoomPanelMouseDown(s, b, sh, x, y);
+  };
   const char* captions[4] = {"100%", "200%", "400%", "800%"};
   ui::TRadioButton** radios[4] = {&RadioButton1, &RadioButton2, &RadioButton3, &RadioButton4};
   for (int i = 0; i < 4; ++i) {
@@ -174,6 +189,18 @@ void TZumo3Win::BuildGridPanel() {
   ImgGrid = NewImage(Panel3, 0, 0, 256, 180, true);
   Panel2 = NewPanel(GridPanel, 11, 16, 120, 180, true);
   ImgGridSelect = NewImage(Panel2, 0, 0, 120, 180, true);
+  GridPanel->Mouse.OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    GridPanelMouseUp(s, b, sh, x, y);
+  };
+  ImgGridSelect->Mouse.OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    ImgGridSelectMouseDown(s, b, sh, x, y);
+  };
+  ImgGridSelect->Mouse.OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
+    ImgGridSelectMouseMove(s, sh, x, y);
+  };
+  ImgGridSelect->Mouse.OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    ImgGridSelectMouseUp(s, b, sh, x, y);
+  };
 }
 
 void TZumo3Win::BuildActions() {
@@ -193,18 +220,16 @@ void TZumo3Win::BuildActions() {
   bind(GotoPoint, "GotoPoint", "GotoPoint", [this](TObject* s) { GotoPointExecute(s); });
   bind(DataPlay, "DataPlay", "播放筆跡", [this](TObject* s) { DataPlayExecute(s); });
   bind(DataStop, "DataStop", "停止播放", [this](TObject* s) { DataStopExecute(s); });
-  // The file, stamp, picture, printing, paper, options and panel commands
-  // come later; their actions have no handler yet.
-  bind(DataSave, "DataSave", "儲存筆跡", nullptr);
+  bind(DataSave, "DataSave", "儲存筆跡", [this](TObject* s) { DataSaveExecute(s); });
   bind(DataOpen, "DataOpen", "開啟筆跡", [this](TObject* s) { DataOpenExecute(s); });
-  bind(OpenWordGND, "OpenWordGND", "臨摹字跡", nullptr);
-  bind(AddStamp, "AddStamp", "加入印章", nullptr);
-  bind(SaveStamp, "SaveStamp", "SaveStamp", nullptr);
-  bind(SavePic, "SavePic", "存成圖片", nullptr);
-  bind(PrintPic, "PrintPic", "列印圖片", nullptr);
-  bind(NewPaper, "NewPaper", "NewPaper", nullptr);
-  bind(CallOption, "CallOption", "Option...", nullptr);
-  bind(ShowControl, "ShowControl", "ShowControlPanel", nullptr);
+  bind(OpenWordGND, "OpenWordGND", "臨摹字跡", [this](TObject* s) { OpenWordGNDExecute(s); });
+  bind(AddStamp, "AddStamp", "加入印章", [this](TObject* s) { AddStampExecute(s); });
+  bind(SaveStamp, "SaveStamp", "SaveStamp", [this](TObject* s) { SaveStampExecute(s); });
+  bind(SavePic, "SavePic", "存成圖片", [this](TObject* s) { SavePicExecute(s); });
+  bind(PrintPic, "PrintPic", "列印圖片", [this](TObject* s) { PrintPicExecute(s); });
+  bind(NewPaper, "NewPaper", "NewPaper", [this](TObject* s) { NewPaperExecute(s); });
+  bind(CallOption, "CallOption", "Option...", [this](TObject* s) { CallOptionExecute(s); });
+  bind(ShowControl, "ShowControl", "ShowControlPanel", [this](TObject* s) { ShowControlExecute(s); });
 }
 
 // TabletPanel and PlayPanel are aligned to the top, one below the other.

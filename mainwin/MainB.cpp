@@ -81,8 +81,7 @@ void TZumo3Win::Construct() {
   ReadSettings();  // 14
   BuildPressureCurve();  // 15
   PlacePanels();  // 16
-  // 17: the brush-size chooser picture belongs to the skinned panels, which
-  // come later; ImagePW keeps its plain white picture.
+  DrawBrushChooser();  // 17
   FInkFamily = 0;  // 18
   FInkShade = 0;
   InstallCursors();  // 19
@@ -183,8 +182,11 @@ void TZumo3Win::ReadSettings() {
   FPrsGamma = RegReadInt("Tablet_PrsGamma", 0);
 }
 
+// The shade panels lie over the control panel's ink buttons and the brush
+// chooser just above them, wherever the control panel sits; placing them
+// from the screen height put them there on a 768-pixel screen only.
 void TZumo3Win::PlacePanels() {
-  const int t = FScreenHeight - ControlPanel->height() + 28;
+  const int t = ControlPanel->y() + 28;
   for (TPanel* p : {PanelBlack, PanelRed, PanelYellow}) p->move(p->x(), t);
   PenWPanel->move(PenWPanel->x(), t - PenWPanel->height());
 }
@@ -214,12 +216,14 @@ void TZumo3Win::TakeShadePictures() {
 }
 
 void TZumo3Win::SavePanelProcedures() {
-  // The skin painting hooks come with the skinned panels; until then the
-  // panels keep their own procedures, which are saved here all the same.
-  FOldControlPanelWndProc = ControlPanel->DefaultWndProc();
-  FOldPlayPanelWndProc = PlayPanel->DefaultWndProc();
-  FOldZoomPanelWndProc = ZoomPanel->DefaultWndProc();
-  FOldGridPanelWndProc = GridPanel->DefaultWndProc();
+  FOldControlPanelWndProc = ControlPanel->WindowProc ? ControlPanel->WindowProc : ControlPanel->DefaultWndProc();
+  ControlPanel->WindowProc = [this](ui::TMessage& m) { ControlPanelWndProc(m); };
+  FOldPlayPanelWndProc = PlayPanel->WindowProc ? PlayPanel->WindowProc : PlayPanel->DefaultWndProc();
+  PlayPanel->WindowProc = [this](ui::TMessage& m) { PlayPanelWndProc(m); };
+  FOldZoomPanelWndProc = ZoomPanel->WindowProc ? ZoomPanel->WindowProc : ZoomPanel->DefaultWndProc();
+  ZoomPanel->WindowProc = [this](ui::TMessage& m) { ZoomPanelWndProc(m); };
+  FOldGridPanelWndProc = GridPanel->WindowProc ? GridPanel->WindowProc : GridPanel->DefaultWndProc();
+  GridPanel->WindowProc = [this](ui::TMessage& m) { GridPanelWndProc(m); };
 }
 
 void TZumo3Win::CreateRenderers() {
@@ -330,7 +334,26 @@ void TZumo3Win::resizeEvent(QResizeEvent* e) {
   ui::TForm::resizeEvent(e);
 }
 
-// The skinned panels, the grid chooser and the file commands come later; the
-// commands that other areas already call do nothing until then.
-void TZumo3Win::PaintPlayBar() {}
+// --- Waiting for their areas: the commands the panels, the hot keys and
+// the command line already run, which do nothing until their areas land.
+// Each area takes its line out of this block when it defines its command.
+
+void TZumo3Win::DataSaveExecute(TObject*) {}
+
 void TZumo3Win::DataOpenExecute(TObject*) {}
+
+void TZumo3Win::OpenWordGNDExecute(TObject*) {}
+
+void TZumo3Win::AddStampExecute(TObject*) {}
+
+void TZumo3Win::SaveStampExecute(TObject*) {}
+
+void TZumo3Win::SavePicExecute(TObject*) {}
+
+void TZumo3Win::PrintPicExecute(TObject*) {}
+
+void TZumo3Win::NewPaperExecute(TObject*) {}
+
+void TZumo3Win::CallOptionExecute(TObject*) {}
+
+// --- end of the waiting block

@@ -2,7 +2,8 @@
 // The calligraphy main window. One class spread over several files by area:
 // life cycle (MainB.cpp), resources and hot keys (Resources.cpp), tablet
 // input (TabletInput.cpp), paper view (PaperView.cpp), navigation and replay
-// (Navigation.cpp) and calibration (Calibration.cpp).
+// (Navigation.cpp), calibration (Calibration.cpp), the skinned panels
+// (Panels.cpp) and the grid chooser (GridChooser.cpp).
 #include <QTimer>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "engine/PenReplay.h"
 #include "mainwin/Controls.h"
 #include "mainwin/PenMath.h"
+#include "mainwin/SkinLayout.h"
+#include "mainwin/ViewMath.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/tablet/Tablet.h"
 #include "platform/ui/Dialogs.h"
@@ -146,10 +149,47 @@ class TZumo3Win : public ui::TForm {
   // The cross target with message line 0, drawn once into ImgTmp.
   void DrawCalibrationTarget();
 
-  // --- skinned panels, grid chooser and file commands: not built yet; the
-  // window keeps the plain controls and these do nothing
+  // --- skinned panels (Panels.cpp)
+  void ControlPanelWndProc(ui::TMessage& message);
+  void PlayPanelWndProc(ui::TMessage& message);
+  void ZoomPanelWndProc(ui::TMessage& message);
+  void PaintInkButtons();
+  void PaintGridCheck();
+  void PaintPenPreview();
   void PaintPlayBar();
+  void PaintZoomButtons();
+  void ControlPanelMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void PlayPanelMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ZoomPanelMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ImagePWMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ImageB0Click(TObject* Sender);
+  void ImageR0Click(TObject* Sender);
+  void ImageY0Click(TObject* Sender);
+  void Button1Click(TObject* Sender);
+  void ShowControlExecute(TObject* Sender);
+  void ImgAMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+
+  // --- grid chooser (GridChooser.cpp)
+  void ToggleGridChooser();
+  void GridPanelWndProc(ui::TMessage& message);
+  void PaintGridPanel();
+  void PaintGridPresetList();
+  void GridPanelMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ImgGridSelectMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ImgGridSelectMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void ImgGridSelectMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+  // --- commands the panels run that other areas build; until they land
+  // they do nothing (see the waiting block at the end of MainB.cpp)
+  void DataSaveExecute(TObject* Sender);
   void DataOpenExecute(TObject* Sender);
+  void OpenWordGNDExecute(TObject* Sender);
+  void AddStampExecute(TObject* Sender);
+  void SaveStampExecute(TObject* Sender);
+  void SavePicExecute(TObject* Sender);
+  void PrintPicExecute(TObject* Sender);
+  void NewPaperExecute(TObject* Sender);
+  void CallOptionExecute(TObject* Sender);
 
  protected:
   void FormActivate() override;
@@ -302,6 +342,19 @@ class TZumo3Win : public ui::TForm {
   // --- navigation (Navigation.cpp)
   void SetPlayPosition(int position);
   TVEXAPenData* NextItemToDraw();
+  // --- skinned panels (Panels.cpp): a press's command run, the brush-size
+  // chooser picture, the ink family pick and the pop-ups' hiding
+  void RunPanelCommand(skin::TCommand command, int x, int y);
+  void DrawBrushChooser();
+  void PickInkFamily(int family);
+  void HidePopUps(bool controlPanelToo);
+  void SwitchSample();
+  void SwitchGrid();
+  // --- grid chooser (GridChooser.cpp)
+  void KeepPresetInView();
+  view::TGrid CandidateGrid() const;
+  void GridThumbStep(int y);
+  void ApplyGridPreset();
 };
 
 // The program's main window while it exists.

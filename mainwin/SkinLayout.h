@@ -4,6 +4,7 @@
 // read these tables, so the painted labels and the hit areas cannot drift
 // apart. Coordinates are client pixels of the panel named; ranges are
 // inclusive.
+#include <cstddef>
 #include <cstdint>
 
 namespace skin {
@@ -44,29 +45,63 @@ inline constexpr TPicture kPictures[22] = {
 inline constexpr int kPictureCount = 22;
 inline constexpr int kGridPanelPicture = 21;
 
+// What a press on a panel runs. The window maps each to its handler.
+enum class TCommand {
+  None,
+  // control panel, lower row
+  Calibrate, Save, Open, Play, Stop, NewStamp, Print, Picture,
+  // control panel, upper row
+  PenSize, Black, Red, Yellow, SampleSwitch, OpenSample, GridSwitch, GridChooser, Stamp, First,
+  Paper, Options, Close,
+  // play panel
+  PlayBar, Prev, Next, Last, ShowPanels,
+  // zoom panel
+  FoldZoom, Zoom100, Zoom200, Zoom400, Zoom800,
+  // grid chooser
+  SplitCols, SplitRows, PrevPreset, NextPreset, GridOK,
+};
+
+// An edge that runs on as far as the panel does ("and more").
+inline constexpr int kOpen = 1 << 20;
+
 // A command area and the label the skin shows in it.
 struct THit {
   int Left, Top, Right, Bottom;
   const char* Label;
+  TCommand Command;
+  bool Contains(int x, int y) const { return x >= Left && x <= Right && y >= Top && y <= Bottom; }
 };
 
+// The command of the first area of the table that holds (x, y).
+template <std::size_t N>
+constexpr TCommand HitAt(const THit (&table)[N], int x, int y) {
+  for (const THit& h : table)
+    if (h.Contains(x, y)) return h.Command;
+  return TCommand::None;
+}
+
+using C = TCommand;
+
 // Control panel, lower row (Y 93 and more) and upper row (Y 16 to 82; the
-// first matching area wins).
+// first matching area wins). Presses outside every area do nothing.
 inline constexpr THit kControlLower[] = {
-    {0, 93, 91, 129, "Calibrate"},  {92, 93, 223, 129, "Save"},
-    {224, 93, 357, 129, "Open"},    {358, 93, 493, 129, "Play"},
-    {494, 93, 621, 129, "Stop"},    {622, 93, 765, 129, "New stamp"},
-    {766, 93, 891, 129, "Print"},   {892, 93, 1023, 129, "Picture"},
+    {0, 93, 91, kOpen, "Calibrate", C::Calibrate}, {92, 93, 223, kOpen, "Save", C::Save},
+    {224, 93, 357, kOpen, "Open", C::Open},        {358, 93, 493, kOpen, "Play", C::Play},
+    {494, 93, 621, kOpen, "Stop", C::Stop},        {622, 93, 765, kOpen, "New stamp", C::NewStamp},
+    {766, 93, 891, kOpen, "Print", C::Print},      {892, 93, kOpen, kOpen, "Picture", C::Picture},
 };
 inline constexpr THit kControlUpper[] = {
-    {53, 24, 113, 82, "Brush"},       {179, 24, 238, 82, "Black"},
-    {239, 24, 306, 82, "Red"},        {307, 24, 368, 82, "Yellow"},
-    {403, 24, 520, 44, "Sample"},     {403, 45, 520, 82, "Open sample"},
-    {521, 24, 624, 44, "Grid"},       {625, 24, 657, 44, "Set"},
-    {521, 45, 657, 82, "Stamp"},      {677, 16, 753, 82, "First"},
-    {754, 16, 832, 82, "Paper"},      {833, 16, 912, 82, "Options"},
-    {913, 16, 1023, 82, "Close"},
+    {53, 24, 113, 82, "Brush", C::PenSize},          {179, 24, 238, 82, "Black", C::Black},
+    {239, 24, 306, 82, "Red", C::Red},               {307, 24, 368, 82, "Yellow", C::Yellow},
+    {403, 24, 520, 44, "Sample", C::SampleSwitch},   {403, 45, 520, 82, "Open sample", C::OpenSample},
+    {521, 24, 624, 44, "Grid", C::GridSwitch},       {625, 24, 657, 44, "Set", C::GridChooser},
+    {521, 45, 657, 82, "Stamp", C::Stamp},           {677, 16, 753, 82, "First", C::First},
+    {754, 16, 832, 82, "Paper", C::Paper},           {833, 16, 912, 82, "Options", C::Options},
+    {913, 16, kOpen, 82, "Close", C::Close},
 };
+constexpr TCommand ControlPanelHit(int x, int y) {
+  return y >= 93 ? HitAt(kControlLower, x, y) : HitAt(kControlUpper, x, y);
+}
 // Where the control panel draws its pictures.
 inline constexpr int kInkButtonX[3] = {183, 251, 319};
 inline constexpr int kInkButtonY = 28;
@@ -74,31 +109,63 @@ inline constexpr int kSampleCheckX = 412, kSampleCheckY = 22;
 inline constexpr int kGridCheckX = 531, kGridCheckY = 22;
 inline constexpr int kPenPreviewX = 53, kPenPreviewY = 30;
 
-// Play panel.
+// Play panel; the play bar area has no label, the bar is drawn over it.
 inline constexpr THit kPlayHits[] = {
-    {36, 18, 453, 51, ""},          {463, 0, 526, 51, "Play"},
-    {527, 0, 591, 51, "Stop"},      {598, 15, 654, 51, "|<"},
-    {655, 15, 713, 51, "<"},        {714, 15, 774, 51, ">"},
-    {775, 15, 832, 51, ">|"},       {864, 0, 1023, 51, "Panel"},
+    {36, 18, 453, kOpen, "", C::PlayBar},     {463, 0, 526, kOpen, "Play", C::Play},
+    {527, 0, 591, kOpen, "Stop", C::Stop},    {598, 15, 654, kOpen, "|<", C::First},
+    {655, 15, 713, kOpen, "<", C::Prev},      {714, 15, 774, kOpen, ">", C::Next},
+    {775, 15, 832, kOpen, ">|", C::Last},     {864, 0, kOpen, kOpen, "Panel", C::ShowPanels},
 };
 inline constexpr int kPlayBarLeft = 36, kPlayBarWidth = 417, kPlayBarTop = 21, kPlayBarBottom = 32;
 
-// Zoom panel: the title bar (Y up to 12) and the four zoom buttons.
+// The play bar's three parts for Max items at Position: played, knob, rest
+// (pixels, left to right, together the bar's 417).
+struct TPlayBarParts {
+  int Played, Knob, Rest;
+};
+constexpr TPlayBarParts PlayBarParts(int max, int position) {
+  if (max <= 0) return {0, 0, kPlayBarWidth};
+  if (position == max) return {kPlayBarWidth, 0, 0};
+  const int played = int(static_cast<long long>(position) * 411 / max);
+  return {played, 6, 411 - played};
+}
+
+// Zoom panel: the title bar (Y up to 12) folds it; the row of the four zoom
+// buttons (Y 193 and more) picks 100, 200, 400 or 800 %.
 inline constexpr int kZoomTitleBottom = 12;
 inline constexpr int kZoomButtonY = 207;
+inline constexpr int kZoomButtonX[4] = {21, 81, 141, 201};
 inline constexpr THit kZoomButtons[] = {
-    {21, 193, 79, 227, "100%"}, {81, 193, 139, 227, "200%"},
-    {141, 193, 199, 227, "400%"}, {201, 193, 276, 227, "800%"},
+    {0, 193, 79, kOpen, "100%", C::Zoom100},      {80, 193, 139, kOpen, "200%", C::Zoom200},
+    {140, 193, 199, kOpen, "400%", C::Zoom400},   {200, 193, kOpen, kOpen, "800%", C::Zoom800},
 };
+constexpr TCommand ZoomPanelHit(int x, int y) {
+  if (y <= kZoomTitleBottom) return C::FoldZoom;
+  return HitAt(kZoomButtons, x, y);
+}
 
 // Grid chooser, its own surface (Y 198 and more).
 inline constexpr int kSplitToggleX[2] = {20, 75};
 inline constexpr int kSplitToggleY = 202;
 inline constexpr THit kGridHits[] = {
-    {18, 198, 68, 223, "Cols"},  {69, 198, 122, 223, "Rows"},
-    {261, 198, 281, 223, "<"},   {282, 198, 306, 223, ">"},
-    {307, 198, 399, 223, "OK"},
+    {18, 198, 68, kOpen, "Cols", C::SplitCols},   {69, 198, 122, kOpen, "Rows", C::SplitRows},
+    {261, 198, 281, kOpen, "<", C::PrevPreset},   {282, 198, 306, kOpen, ">", C::NextPreset},
+    {307, 198, kOpen, kOpen, "OK", C::GridOK},
 };
+
+// Brush radii in view pixels: entry row x 4 + column of the 4 x 7 chooser
+// of 45-pixel cells. The last is 22, not 21.
+inline constexpr float kBrushSizes[28] = {
+    0.125f, 0.25f, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 4, 4.5f, 5, 6, 7,
+    8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22,
+};
+inline constexpr int kBrushCell = 45, kBrushColumns = 4, kBrushRows = 7;
+// The entry a press at (x, y) of the chooser picks, kept inside the table.
+constexpr int BrushSizeIndex(int x, int y) {
+  const int col = x < 0 ? 0 : x / kBrushCell > 3 ? 3 : x / kBrushCell;
+  const int row = y < 0 ? 0 : y / kBrushCell > 6 ? 6 : y / kBrushCell;
+  return row * kBrushColumns + col;
+}
 
 // Ink shades ($BBGGRR): black has 6, red and yellow 5 (the last slot unused).
 inline constexpr std::uint32_t kInkShades[3][6] = {
@@ -119,3 +186,19 @@ constexpr TGridPreset GridPreset(int i) {
   const int cols = 1000 / cell, rows = 700 / cell;
   return {cell, cols, rows, (1022 - cols * cell) >> 1, (718 - rows * cell) >> 1};
 }
+
+// The grid chooser's list of five rows over the 20 presets, and its scroll
+// track: the first row shown keeps the chosen preset in view; the thumb
+// follows a press or drag at y pixel by pixel and picks the first row.
+inline constexpr int kPresetCount = 20, kPresetRowsShown = 5, kLastFirstPreset = 15;
+constexpr int FirstPresetInView(int first, int preset) {
+  while (preset < first) --first;
+  while (first + 4 < preset) ++first;
+  return first;
+}
+constexpr int GridThumbTop(int y) { return y < 25 ? 0 : y > 155 ? 129 : y - 25; }
+constexpr int GridFirstFromThumb(int y) {
+  const int first = (y - 25) * 15 / 130;  // truncates toward zero
+  return first < 0 ? 0 : first > kLastFirstPreset ? kLastFirstPreset : first;
+}
+constexpr int GridThumbAt(int first) { return first * 130 / 15; }

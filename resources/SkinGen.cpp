@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -53,7 +54,10 @@ QFont LabelFont(int px, bool bold = false) {
 // the panel draws over the area leaves room.
 void DrawHit(QPainter& p, const skin::THit& h, int dy = 0, Qt::Alignment align = Qt::AlignCenter,
              int inset = 0) {
-  const QRect r(h.Left, h.Top - dy, h.Right - h.Left + 1, h.Bottom - h.Top + 1);
+  // Areas that run on to the panel's edge end at the picture's.
+  const QRect area = QRect(h.Left, h.Top - dy, std::min(h.Right, skin::kOpen / 2) - h.Left + 1,
+                           std::min(h.Bottom, skin::kOpen / 2) - h.Top + 1);
+  const QRect r = area.intersected(QRect(0, 0, p.device()->width(), p.device()->height()));
   p.setPen(kFrame);
   p.setBrush(Qt::NoBrush);
   p.drawRect(r.adjusted(1, 1, -2, -2));
@@ -103,7 +107,10 @@ QImage ZoomBody(const skin::TPicture& pic) {
   QPainter p(&image);
   // The body starts below the 13-pixel title bar; each zoom button's
   // indicator sits at its left, the label beside it.
-  for (const auto& h : skin::kZoomButtons) DrawHit(p, h, 13, Qt::AlignVCenter | Qt::AlignLeft, 18);
+  for (int i = 0; i < 4; ++i) {
+    const skin::THit& h = skin::kZoomButtons[i];
+    DrawHit(p, h, 13, Qt::AlignVCenter | Qt::AlignLeft, skin::kZoomButtonX[i] - h.Left + 18);
+  }
   return image;
 }
 
