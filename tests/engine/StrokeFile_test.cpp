@@ -1133,4 +1133,58 @@ TEST_F(StrokeFileTest, KilledSavesLeaveNothingBehind) {
   EXPECT_EQ(Reader()->LoadFromFile(path), 0);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+std::uint64_t VirtualBytes() {
+  std::ifstream in("/proc/self/statm");
+  std::uint64_t pages = 0;
+  in >> pages;
+  return pages * std::uint64_t(::sysconf(_SC_PAGESIZE));
+}
+
+// Memory that runs out while the pictures are made is the picture error,
+// never an exception of the C++ library out of LoadFromFile. (The address
+// space limit this needs cannot bind a sanitizer's process.)
+TEST_F(StrokeFileTest, RunningOutOfMemoryIsThePictureError) {
+  // A plain image whose background is an honest 24-bit BMP of 64 MB of
+  // pixels, stored sparse.
+  const std::uint32_t width = 4096, height = 5461, stride = width * 3;
+  Image i = Header3();
+  i.U32(5).U32(5).U32(2).U32(1).U32(54 + stride * height);
+  Bytes bmp(54, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put32(2, 54 + stride * height);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  bmp[26] = 1, bmp[28] = 24;
+  i.Raw(bmp.data(), bmp.size());
+  Bytes head = i.Done(kSize3, -std::int64_t(stride) * height);
+  const std::string path = Path("big.stk");
+  Store(path, head);
+  ASSERT_EQ(::truncate(path.c_str(), off_t(head.size() + std::uint64_t(stride) * height)), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for the file's bytes, not for its picture as well.
+    const rlim_t limit = rlim_t(VirtualBytes() + (96u << 20));
+    rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_AS, &r);
+    auto doc = Reader();
+    try {
+      ::_exit(doc->LoadFromFile(path) == 1 ? 3 : 4);
+    } catch (const EPictureError&) {
+      ::_exit(0);
+    } catch (...) {
+      ::_exit(5);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the file could not be read, 4: read whole, 5: another exception";
+}
+#endif
+
 }  // namespace
