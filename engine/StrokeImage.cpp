@@ -310,7 +310,7 @@ bool ReadStroke(ByteReader& r, TPenReplay2& doc, TColor color, int step) {
   doc.SetPenColor(color);
   std::uint32_t n;
   if (!r.U32(n)) return false;
-  // The complete point records there are, in one piece (the spare words
+  // The complete point records there are, all at once (the spare words
   // unread); points before a cut stay like any item before it.
   const bool whole = r.Left() / 16 >= n;
   if (!whole) n = std::uint32_t(r.Left() / 16);

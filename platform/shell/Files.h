@@ -20,7 +20,7 @@ int OpenRegularFile(const std::string& path);
 
 enum class TReadResult { kRead, kMissing, kNotRegular, kTooLarge, kFailed };
 
-// Reads a whole regular file of at most maxSize bytes, in one piece of its
+// Reads a whole regular file of at most maxSize bytes, into one buffer of its
 // size; anything else leaves out empty.
 TReadResult ReadRegularFile(const std::string& path, std::string& out, std::size_t maxSize);
 

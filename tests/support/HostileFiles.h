@@ -1,5 +1,5 @@
 #pragma once
-// Test helpers for hostile surroundings: the peak memory a piece of work
+// Test helpers for hostile surroundings: the peak memory some work
 // takes (in a child process, so it works under the sanitizers too) and a
 // FIFO that releases a reader blocked on it instead of hanging the test.
 #include <fcntl.h>
