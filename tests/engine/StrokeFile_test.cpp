@@ -1145,30 +1145,20 @@ std::uint64_t VirtualBytes() {
 // never an exception of the C++ library out of LoadFromFile. (The address
 // space limit this needs cannot bind a sanitizer's process.)
 TEST_F(StrokeFileTest, RunningOutOfMemoryIsThePictureError) {
-  // A plain image whose background is an honest 24-bit BMP of 64 MB of
-  // pixels, stored sparse.
-  const std::uint32_t width = 4096, height = 5461, stride = width * 3;
+  // A masked stamp of 4096 x 8192 pixels: 4 MB of mask bytes (stored
+  // sparse) that honestly make a picture of 96 MB.
+  const std::uint32_t w8 = 4096, h = 8192, mask = w8 / 8 * h;
   Image i = Header3();
-  i.U32(5).U32(5).U32(2).U32(1).U32(54 + stride * height);
-  Bytes bmp(54, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
-  bmp[0] = 'B', bmp[1] = 'M';
-  put32(2, 54 + stride * height);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, width);
-  put32(22, height);
-  bmp[26] = 1, bmp[28] = 24;
-  i.Raw(bmp.data(), bmp.size());
-  Bytes head = i.Done(kSize3, -std::int64_t(stride) * height);
+  i.U32(2).U32(1).F32(0).F32(0).F32(100).F32(100).U32(w8).U32(h);
+  const Bytes head = i.Done(kSize3, -std::int64_t(mask));
   const std::string path = Path("big.stk");
   Store(path, head);
-  ASSERT_EQ(::truncate(path.c_str(), off_t(head.size() + std::uint64_t(stride) * height)), 0);
+  ASSERT_EQ(::truncate(path.c_str(), off_t(head.size() + mask)), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // Room for the file's bytes, not for its picture as well.
-    const rlim_t limit = rlim_t(VirtualBytes() + (96u << 20));
+    // Room for the file's bytes, not for its picture.
+    const rlim_t limit = rlim_t(VirtualBytes() + (40u << 20));
     rlimit r{limit, limit};
     ::setrlimit(RLIMIT_AS, &r);
     auto doc = Reader();
