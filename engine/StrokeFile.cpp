@@ -13,6 +13,7 @@
 
 #include "engine/CodecLibrary.h"
 #include "engine/PenReplay.h"
+#include "engine/ScratchBytes.h"
 #include "engine/StrokeImage.h"
 #include "platform/shell/Files.h"
 
@@ -174,7 +175,8 @@ void CopyText(char (&field)[256], const char* text) {
 // Turns an encoded image into the plain image through the decoded
 // temporary file: 0, 4 decoding failed, 5 temporary file failed.
 int DecodeThroughTemp(const char* tempPath, std::vector<std::uint8_t>& image) {
-  std::vector<unsigned char> plain;
+  TScratchBytes scratch;
+  std::vector<unsigned char>& plain = *scratch;
   try {
     if (image.size() > std::size_t(INT_MAX) ||
         CodecDecodeImage(image.data(), int(image.size()), plain) != 0)
@@ -182,7 +184,6 @@ int DecodeThroughTemp(const char* tempPath, std::vector<std::uint8_t>& image) {
   } catch (const std::bad_alloc&) {
     return 4;
   }
-  std::vector<std::uint8_t>().swap(image);  // the encoded bytes are done with
   stroke_file::TempFile temp(tempPath);
   if (!temp.Created()) return 5;
   if (!stroke_file::WriteAll(temp.Fd(), plain.data(), plain.size())) return 5;
@@ -227,16 +228,17 @@ int TPenReplay2::SaveToFile(const std::string& path, int step, const char* autho
                             const char* password) {
   CopyText(FAuthor, author);
   CopyText(FPassword, password);
-  std::vector<std::uint8_t> image;
+  TScratchBytes imageScratch, encodedScratch;
+  std::vector<std::uint8_t>& image = *imageScratch;
   try {
     {
       stroke_file::TempFile temp(path + ".tmp");
       if (!temp.Created()) return 1;
-      image = stroke_image::BuildImage(*this, step);
+      stroke_image::BuildImage(*this, step, image);
       if (!stroke_file::WriteAll(temp.Fd(), image.data(), image.size())) return 1;
       if (!stroke_file::ReadBack(temp.Fd(), image)) return 1;
     }
-    std::vector<unsigned char> encoded;
+    std::vector<unsigned char>& encoded = *encodedScratch;
     if (image.size() > std::size_t(INT_MAX) ||
         CodecEncodeImage(image.data(), int(image.size()), encoded) != 0)
       return 1;
@@ -252,7 +254,8 @@ int TPenReplay2::SaveToFileDefault(const std::string& path) {
 
 int TPenReplay2::LoadFromFile(const std::string& path) {
   Clear();
-  std::vector<std::uint8_t> image;
+  TScratchBytes scratch;
+  std::vector<std::uint8_t>& image = *scratch;
   if (const int result = ReadStrokeFile(*this, path, image)) return result;
   if (image.size() < stroke_image::kHeaderSize1) return 3;
   std::memcpy(FMagic, image.data(), 4);
