@@ -5,6 +5,7 @@
 
 #include "dialogs/LoginDialog.h"
 #include "dialogs/MainC.h"
+#include "platform/shell/ProcessSignals.h"
 #include "platform/ui/Application.h"
 #include "resources/ProgramIcons.h"
 
@@ -27,6 +28,7 @@ void Run(ui::TApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  shell::IgnoreFileSizeSignal();
   ui::TApplication app(argc, argv);
   QApplication::setWindowIcon(ProgramIcon(TProgramIcon::Zumo3Config));
   try {

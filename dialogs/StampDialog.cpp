@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <unistd.h>
 
 #include "dialogs/StampLayout.h"
 #include "dialogs/StampTurnPictures.h"
 #include "engine/RotateBitmap.h"
 #include "engine/SettingsStore.h"
+#include "platform/shell/Files.h"
 #include "platform/ui/Application.h"
 
 TStampDlg* StampDlg = nullptr;
@@ -169,7 +171,11 @@ std::vector<std::string> ListStampFiles(const std::string& folder) {
 }
 
 void ReadOverrideFile(const std::string& path, std::string& skinPath) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  // A regular file only, opened without blocking: a FIFO there reads as none.
+  const int fd = shell::OpenRegularFile(path);
+  std::FILE* opened = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (fd >= 0 && !opened) ::close(fd);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
   if (!file) return;
   char buffer[99];  // pieces of at most 98 characters
   if (!std::fgets(buffer, sizeof buffer, file.get())) return;

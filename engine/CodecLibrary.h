@@ -1,7 +1,10 @@
 #pragma once
 // Binding of the codec library that every stroke file on disk passes through.
 // The library is loaded by name at start-up; its entries are process-wide.
+#include <cstdint>
 #include <vector>
+
+#include "platform/codec/VexaCodec.h"
 
 // Entries of the codec library. 0 means success. Called with a null output,
 // each one reports in *outLength the size of buffer the real call needs.
@@ -17,6 +20,11 @@ using TVexaDecode = int (*)(const void* in, int inLength, void* out,
 // File name the library is looked up by, through the platform's library
 // search (the program folder is on it).
 inline constexpr const char* kCodecLibraryName = "libzUmoCodec.so";
+// Largest encoded image the codec can take: its largest plain image packed
+// no better than stored, with its header and tag. A longer file is refused
+// without being read.
+inline constexpr std::int64_t kCodecMaxEncodedSize =
+    kVexaMaxPlain + (kVexaMaxPlain >> 8) + kVexaHeaderSize + kVexaTagSize;
 // Length of the key block shared by encoding and decoding.
 inline constexpr int kCodecKeySize = 32;
 

@@ -1,43 +1,41 @@
 #include "engine/StrokeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "engine/CodecLibrary.h"
 #include "engine/PenReplay.h"
 #include "engine/ScratchBytes.h"
 #include "engine/StrokeImage.h"
+#include "platform/shell/Files.h"
 
 namespace stroke_file {
 namespace {
 
-// A temporary file that exists from its creation to the end of the scope.
+// A temporary file from its creation to the end of the scope. It has no
+// name while it is used (see CreatePrivateFile), so closing it is deleting it.
 class TempFile {
  public:
-  explicit TempFile(std::string path) : FPath(std::move(path)) {
-    FFd = CreatePrivateFile(FPath);
+  explicit TempFile(const std::string& path) : FFd(CreatePrivateFile(path)) {}
+  ~TempFile() {
+    if (FFd >= 0) ::close(FFd);
   }
-  ~TempFile() { Remove(); }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
   bool Created() const { return FFd >= 0; }
   int Fd() const { return FFd; }
-  void Remove() {
-    if (FFd < 0) return;
-    ::close(FFd);
-    ::unlink(FPath.c_str());
-    FFd = -1;
-  }
 
  private:
-  std::string FPath;
-  int FFd = -1;
+  int FFd;
 };
 
 class Fd {
@@ -49,46 +47,65 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int Get() const { return FFd; }
-  // Closes now, reporting a failed close (a late write error on some disks).
-  bool Close() {
-    const int fd = FFd;
-    FFd = -1;
-    return ::close(fd) == 0;
-  }
 
  private:
   int FFd;
 };
 
-std::string FolderOf(const std::string& path) {
+std::string BaseName(const std::string& path) {
   const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A fresh name beside path, created exclusively.
-int CreateSibling(const std::string& path, std::string& name) {
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = path + ".new" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+// The name a save links its finished file at just before the rename.
+std::string StagingName(const std::string& path, pid_t pid) {
+  return path + ".new" + std::to_string(pid);
+}
+
+// The pid in a staging name of base ("<base>.new<pid>", or the older
+// "<base>.new<pid>-<n>"), or 0 when name is none.
+pid_t StagingPid(const std::string& name, const std::string& base) {
+  const std::string prefix = base + ".new";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+  long pid = 0;
+  std::size_t i = prefix.size();
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < INT_MAX / 10; ++i)
+    pid = pid * 10 + (name[i] - '0');
+  if (i == prefix.size()) return 0;
+  if (i < name.size()) {
+    if (name[i] != '-' || i + 1 == name.size()) return 0;
+    for (++i; i < name.size(); ++i)
+      if (name[i] < '0' || name[i] > '9') return 0;
   }
-  return -1;
+  return pid_t(pid);
 }
 
-void SyncFolder(const std::string& path) {
-  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// Staging names of path left by saves that were killed: those of processes
+// that are gone, and this process's own (it saves on one thread only).
+void RemoveLeftovers(const std::string& path) {
+  const std::string folder = shell::FolderOf(path), base = BaseName(path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    const pid_t pid = StagingPid(e->d_name, base);
+    if (pid > 0 && (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)))
+      ::unlinkat(::dirfd(dir), e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// A new stroke file gets what a plainly created file would get.
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 }  // namespace
 
 int CreatePrivateFile(const std::string& path) {
   ::unlink(path.c_str());
-  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  return shell::CreateUnnamedFile(shell::FolderOf(path), path);
 }
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -118,43 +135,30 @@ bool ReadBack(int fd, std::vector<std::uint8_t>& bytes) {
   return n == 0;
 }
 
-bool ReadToEnd(int fd, std::vector<std::uint8_t>& out) {
+bool ReadToEnd(int fd, std::vector<std::uint8_t>& out, std::size_t size) {
   out.clear();
-  // Regular files are read straight into a buffer of their size; whatever
-  // else comes (or a file that grew) is taken in chunks after that.
-  struct stat st {};
-  const off_t at = ::lseek(fd, 0, SEEK_CUR);
-  std::size_t want = 65536;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at)
-    want = std::size_t(st.st_size - at) + 1;
+  try {
+    out.resize(size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   std::size_t used = 0;
-  for (;;) {
-    if (out.size() - used < want) out.resize(used + want);
-    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+  while (used < size) {
+    const ssize_t n = ::pread(fd, out.data() + used, size - used, off_t(used));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) break;
+    if (n == 0) break;  // shrank meanwhile: what is there
     used += std::size_t(n);
-    want = 65536;
   }
   out.resize(used);
   return true;
 }
 
 bool ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::string name;
-  Fd fd(CreateSibling(path, name));
-  if (fd.Get() < 0) return false;
+  RemoveLeftovers(path);
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd.Get(), old.st_mode & 07777);
-  const bool ok = WriteAll(fd.Get(), data, size) && ::fsync(fd.Get()) == 0 && fd.Close() &&
-                  ::rename(name.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(name.c_str());
-    return false;
-  }
-  SyncFolder(path);
-  return true;
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : NewFileMode();
+  return shell::ReplaceFileContents(path, StagingName(path, ::getpid()), data, size, mode);
 }
 
 }  // namespace stroke_file
@@ -173,9 +177,13 @@ void CopyText(char (&field)[256], const char* text) {
 int DecodeThroughTemp(const char* tempPath, std::vector<std::uint8_t>& image) {
   TScratchBytes scratch;
   std::vector<unsigned char>& plain = *scratch;
-  if (image.size() > std::size_t(INT_MAX) ||
-      CodecDecodeImage(image.data(), int(image.size()), plain) != 0)
+  try {
+    if (image.size() > std::size_t(INT_MAX) ||
+        CodecDecodeImage(image.data(), int(image.size()), plain) != 0)
+      return 4;
+  } catch (const std::bad_alloc&) {
     return 4;
+  }
   stroke_file::TempFile temp(tempPath);
   if (!temp.Created()) return 5;
   if (!stroke_file::WriteAll(temp.Fd(), plain.data(), plain.size())) return 5;
@@ -184,6 +192,26 @@ int DecodeThroughTemp(const char* tempPath, std::vector<std::uint8_t>& image) {
   if (!stroke_file::ReadBack(temp.Fd(), plain)) return 5;
   image.swap(plain);
   return 0;
+}
+
+// Reads the file at path into image, refusing before the read what the
+// reading would refuse anyway for its size: 0 read on, else the result.
+int ReadStrokeFile(TPenReplay2& doc, const std::string& path, std::vector<std::uint8_t>& image) {
+  // Regular files only, opened without blocking: a FIFO cannot hang us.
+  stroke_file::Fd fd(shell::OpenRegularFile(path));
+  struct stat st {};
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) return 1;
+  const std::uint64_t size = std::uint64_t(st.st_size);
+  if (size < stroke_image::kHeaderSize1) return 3;
+  std::uint8_t head[stroke_image::kHeaderSize1];
+  if (::pread(fd.Get(), head, sizeof head, 0) != ssize_t(sizeof head)) return 1;
+  if (std::memcmp(head, "zUED", 4) == 0) {
+    std::memcpy(doc.FMagic, head, 4);
+    if (size > std::uint64_t(kCodecMaxEncodedSize)) return 4;
+  } else if (const int result = stroke_image::ReadPrefix(doc, head, sizeof head, size)) {
+    return result;  // wrong magic, version or size field: no need to read on
+  }
+  return stroke_file::ReadToEnd(fd.Get(), image, std::size_t(size)) ? 0 : 1;
 }
 
 }  // namespace
@@ -202,18 +230,22 @@ int TPenReplay2::SaveToFile(const std::string& path, int step, const char* autho
   CopyText(FPassword, password);
   TScratchBytes imageScratch, encodedScratch;
   std::vector<std::uint8_t>& image = *imageScratch;
-  {
-    stroke_file::TempFile temp(path + ".tmp");
-    if (!temp.Created()) return 1;
-    stroke_image::BuildImage(*this, step, image);
-    if (!stroke_file::WriteAll(temp.Fd(), image.data(), image.size())) return 1;
-    if (!stroke_file::ReadBack(temp.Fd(), image)) return 1;
-  }
-  std::vector<unsigned char>& encoded = *encodedScratch;
-  if (image.size() > std::size_t(INT_MAX) ||
-      CodecEncodeImage(image.data(), int(image.size()), encoded) != 0)
+  try {
+    {
+      stroke_file::TempFile temp(path + ".tmp");
+      if (!temp.Created()) return 1;
+      stroke_image::BuildImage(*this, step, image);
+      if (!stroke_file::WriteAll(temp.Fd(), image.data(), image.size())) return 1;
+      if (!stroke_file::ReadBack(temp.Fd(), image)) return 1;
+    }
+    std::vector<unsigned char>& encoded = *encodedScratch;
+    if (image.size() > std::size_t(INT_MAX) ||
+        CodecEncodeImage(image.data(), int(image.size()), encoded) != 0)
+      return 1;
+    return stroke_file::ReplaceFile(path, encoded.data(), encoded.size()) ? 0 : 1;
+  } catch (const std::bad_alloc&) {
     return 1;
-  return stroke_file::ReplaceFile(path, encoded.data(), encoded.size()) ? 0 : 1;
+  }
 }
 
 int TPenReplay2::SaveToFileDefault(const std::string& path) {
@@ -224,12 +256,7 @@ int TPenReplay2::LoadFromFile(const std::string& path) {
   Clear();
   TScratchBytes scratch;
   std::vector<std::uint8_t>& image = *scratch;
-  {
-    stroke_file::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return 1;
-    if (!stroke_file::ReadToEnd(fd.Get(), image)) return 1;
-  }
+  if (const int result = ReadStrokeFile(*this, path, image)) return result;
   if (image.size() < stroke_image::kHeaderSize1) return 3;
   std::memcpy(FMagic, image.data(), 4);
   if (std::memcmp(FMagic, "zUED", 4) == 0) {

@@ -1,7 +1,8 @@
 #pragma once
 // File helpers of the stroke-file writer and reader. Their temporary files
 // hold the password as typed, so they are private to the owner, never
-// reached through a link planted at their name, and removed on every return.
+// reached through a link planted at their name, and have no name at all
+// where the file system allows: a killed process leaves nothing of them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,18 +10,23 @@
 
 namespace stroke_file {
 
-// Creates path afresh, readable and writable by the owner only. Whatever is
-// at that name (a stale file, a symbolic link) is removed first, never
-// followed. Returns an open read-write descriptor, or -1.
+// Creates a temporary file in the folder of path, readable and writable by
+// the owner only, without a name (or, where the file system cannot, at path
+// and unlinked at once). Whatever is at path (a stale file, a symbolic link)
+// is removed first, never followed. Returns an open read-write descriptor,
+// or -1.
 int CreatePrivateFile(const std::string& path);
 
 // Writes bytes to a new file beside path, flushes it to disk and renames it
-// over path, keeping the mode of a file it replaces. On false whatever was
-// at path is left as it was.
+// over path, keeping the mode of a file it replaces. The new file is named
+// only between its link and the rename, as path + ".new" + pid; such names
+// left by killed saves of path are removed first. On false whatever was at
+// path is left as it was.
 bool ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 
-// Reads an open descriptor from its current position to its end.
-bool ReadToEnd(int fd, std::vector<std::uint8_t>& out);
+// Reads size bytes of an open file from its start, into a buffer of that
+// size allocated once; fewer when the file is shorter by now.
+bool ReadToEnd(int fd, std::vector<std::uint8_t>& out, std::size_t size);
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
 // Reads the whole file behind fd again into bytes, which must come out
 // exactly as long as the file.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstdint>
+#include <new>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -236,17 +238,42 @@ void WriteHeader(ByteWriter& w, const TPenReplay2& doc, int step) {
 
 // ---- reading ----
 
+// What one image's pictures may take together. The writer's own pictures
+// take at most 24 times their bytes (a mask bit becomes three bytes of
+// pixels); beyond that a picture is one the bytes cannot honestly hold.
+class PictureBudget {
+ public:
+  static constexpr std::uint64_t kBytesPerImageByte = 24;
+  static constexpr std::uint64_t kFloor = std::uint64_t(16) << 20;
+  explicit PictureBudget(std::size_t imageSize) : FLeft(kBytesPerImageByte * imageSize + kFloor) {}
+  std::size_t Left() const { return std::size_t(std::min<std::uint64_t>(FLeft, SIZE_MAX)); }
+  void Take(std::uint64_t bytes) {
+    if (bytes > FLeft) throw EPictureError("stream: the pictures of the stroke file need more memory than it can hold");
+    FLeft -= bytes;
+  }
+
+ private:
+  std::uint64_t FLeft;
+};
+
 struct Header {
   int step = 1;
 };
 
-// Reads the header fields after the magic (and version, for version 3).
-// Fields cut off by the end of a short image keep their values.
-int ReadHeader(ByteReader& r, TPenReplay2& doc, int major, std::size_t size, Header& h) {
-  std::uint32_t fileSize = std::uint32_t(doc.FFileSize);
-  r.U32(fileSize);
-  doc.FFileSize = int(fileSize);
-  if (fileSize != size) return 2;
+// 1, 2 or 3 for the magic of each version, 0 for none.
+int MajorOf(const std::uint8_t* magic) {
+  if (std::memcmp(magic, "ZUmo", 4) == 0) return 1;
+  if (std::memcmp(magic, "ZUm2", 4) == 0) return 2;
+  if (std::memcmp(magic, "ZUm3", 4) == 0) return 3;
+  return 0;
+}
+
+// Offset of the field after the size field.
+std::size_t FieldsAt(int major) { return major == 3 ? 12 : 8; }
+
+// Reads the header fields after the size field. Fields cut off by the end
+// of a short image keep their values.
+void ReadHeader(ByteReader& r, TPenReplay2& doc, int major, Header& h) {
   std::int32_t count = 0;
   r.I32(count);
   r.I32(doc.FWidth);
@@ -256,7 +283,7 @@ int ReadHeader(ByteReader& r, TPenReplay2& doc, int major, std::size_t size, Hea
     std::memset(doc.FPassword, 0, sizeof(doc.FPassword));
     doc.FPermissions = TPenReplay2::kAllPermissions;
     doc.FGridCell = doc.FGridOrigin = doc.FGridCount = 0;
-    return 0;
+    return;
   }
   r.Bytes(doc.FAuthor, sizeof(doc.FAuthor));
   r.Bytes(doc.FPassword, sizeof(doc.FPassword));
@@ -269,23 +296,27 @@ int ReadHeader(ByteReader& r, TPenReplay2& doc, int major, std::size_t size, Hea
   } else {
     doc.FGridOrigin = doc.FGridCount = 0;
   }
-  return 0;
 }
 
-std::unique_ptr<TBitmap> LoadBmp(const std::uint8_t* p, std::size_t n) {
+std::unique_ptr<TBitmap> LoadBmp(const std::uint8_t* p, std::size_t n, PictureBudget& budget) {
   MemoryBuf buf(p, n);
   std::istream in(&buf);
   auto picture = std::make_unique<TBitmap>();
-  picture->LoadFromStream(in);
+  picture->LoadFromStream(in, budget.Left());
+  budget.Take(picture->ImageSize());
   return picture;
 }
 
-// Each Read* returns false when its record is cut short: reading ends there.
+// Each Read* returns false when its record is cut short: reading ends there,
+// keeping what the record held before the cut.
 bool ReadStroke(ByteReader& r, TPenReplay2& doc, TColor color, int step) {
   doc.SetPenColor(color);
   std::uint32_t n;
-  if (!r.U32(n) || r.Left() / 16 < n) return false;
-  // All n records are there: take them in one piece (the spare words unread).
+  if (!r.U32(n)) return false;
+  // The complete point records there are, all at once (the spare words
+  // unread); points before a cut stay like any item before it.
+  const bool whole = r.Left() / 16 >= n;
+  if (!whole) n = std::uint32_t(r.Left() / 16);
   const std::uint8_t* record = r.Take(std::size_t(n) * 16);
   float qx = 0, qy = 0, qr = 0;
   for (std::uint32_t i = 0; i < n; ++i, record += 16) {
@@ -298,23 +329,25 @@ bool ReadStroke(ByteReader& r, TPenReplay2& doc, TColor color, int step) {
     doc.AddPoint(x, y, radius);
     qx = x, qy = y, qr = radius;
   }
-  return true;
+  return whole;
 }
 
-bool ReadStamp(ByteReader& r, TPenReplay2& doc, TColor color) {
+bool ReadStamp(ByteReader& r, TPenReplay2& doc, TColor color, PictureBudget& budget) {
   doc.SetStampColor(color);
   std::int32_t x, y;
   std::uint32_t length;
   if (!r.I32(x) || !r.I32(y) || !r.U32(length)) return false;
   const std::uint8_t* bmp = r.Take(length);
   if (!bmp) return false;
-  doc.AddStamp(x, y, LoadBmp(bmp, length));
+  doc.AddStamp(x, y, LoadBmp(bmp, length, budget));
   return true;
 }
 
 // The mask decides the picture's size, so a damaged W8 or H that the bytes
-// left cannot back is a cut-short record, never a huge allocation.
-bool ReadStamp2(ByteReader& r, TPenReplay2& doc, TColor color) {
+// left cannot back is a cut-short record, never a huge allocation. A W8
+// that is no multiple of 8 has W8 / 8 mask bytes a row; the columns past
+// them stay white.
+bool ReadStamp2(ByteReader& r, TPenReplay2& doc, TColor color, PictureBudget& budget) {
   doc.SetStampColor(color);
   float x, y, width, height;
   std::uint32_t w8, h;
@@ -322,15 +355,17 @@ bool ReadStamp2(ByteReader& r, TPenReplay2& doc, TColor color) {
     return false;
   const std::uint64_t rowBytes = w8 / 8;
   const std::uint64_t stride = (std::uint64_t(w8) * 3 + 3) & ~std::uint64_t(3);
-  if (w8 % 8 != 0 || h > INT_MAX || stride > TBitmap::kMaxPixelBytes) return false;
+  if (w8 > INT_MAX || h > INT_MAX || stride > TBitmap::kMaxPixelBytes) return false;
   if (rowBytes && r.Left() / rowBytes < h) return false;
   if (h && stride > TBitmap::kMaxPixelBytes / h) return false;
   const std::uint8_t* mask = r.Take(rowBytes * h);
+  budget.Take(stride * h);
   auto picture = std::make_unique<TBitmap>(int(w8), int(h));
+  const std::uint32_t masked = std::uint32_t(rowBytes * 8);
   for (std::uint32_t row = 0; rowBytes && row < h; ++row) {
     std::uint8_t* px = picture->ScanLine(int(row));
     const std::uint8_t* bits = mask + row * rowBytes;
-    for (std::uint32_t col = 0; col < w8; ++col, px += 3) {
+    for (std::uint32_t col = 0; col < masked; ++col, px += 3) {
       const bool ink = (bits[col / 8] >> (col % 8)) & 1;
       px[0] = ink ? 0 : 255;
       px[1] = ink ? 0 : 255;
@@ -348,7 +383,7 @@ bool ReadFill(ByteReader& r, TPenReplay2& doc, TColor color) {
   return true;
 }
 
-bool ReadBackground(ByteReader& r, TPenReplay2& doc) {
+bool ReadBackground(ByteReader& r, TPenReplay2& doc, PictureBudget& budget) {
   std::int32_t kind, placement;
   if (!r.I32(kind) || !r.I32(placement)) return false;
   doc.FBackKind = kind;
@@ -358,19 +393,19 @@ bool ReadBackground(ByteReader& r, TPenReplay2& doc) {
   const std::uint8_t* bmp = r.Take(length);
   if (!bmp) return false;
   doc.FBackground.reset();
-  doc.FBackground = LoadBmp(bmp, length);
+  doc.FBackground = LoadBmp(bmp, length, budget);
   return true;
 }
 
-bool ReadRecord(ByteReader& r, TPenReplay2& doc, int step) {
+bool ReadRecord(ByteReader& r, TPenReplay2& doc, int step, PictureBudget& budget) {
   std::uint32_t type, color;
   if (!r.U32(type) || !r.U32(color)) return false;
   switch (type) {
     case kRecordStroke: return ReadStroke(r, doc, color, step);
-    case kRecordStamp: return ReadStamp(r, doc, color);
-    case kRecordStamp2: return ReadStamp2(r, doc, color);
+    case kRecordStamp: return ReadStamp(r, doc, color, budget);
+    case kRecordStamp2: return ReadStamp2(r, doc, color, budget);
     case kRecordFill: return ReadFill(r, doc, color);
-    case kRecordBackground: return ReadBackground(r, doc);
+    case kRecordBackground: return ReadBackground(r, doc, budget);
     default: return false;
   }
 }
@@ -447,29 +482,36 @@ void BuildImage(TPenReplay2& doc, int step, std::vector<std::uint8_t>& image) {
   w.PatchU32(8, std::uint32_t(image.size()));
 }
 
-int ReadImage(TPenReplay2& doc, const std::uint8_t* data, std::size_t size) {
-  if (size < kHeaderSize1) return 3;
+int ReadPrefix(TPenReplay2& doc, const std::uint8_t* data, std::size_t available, std::uint64_t size) {
+  if (size < kHeaderSize1 || available < kHeaderSize1) return 3;
   std::memcpy(doc.FMagic, data, 4);
-  ByteReader r(data + 4, size - 4);
-  int major;
-  if (std::memcmp(data, "ZUmo", 4) == 0) {
-    doc.FVersion = 0x00010001;
-    major = 1;
-  } else if (std::memcmp(data, "ZUm2", 4) == 0) {
-    doc.FVersion = 0x00010002;
-    major = 2;
-  } else if (std::memcmp(data, "ZUm3", 4) == 0) {
-    r.U32(doc.FVersion);
-    major = 3;
-  } else {
-    return 3;
-  }
+  ByteReader r(data + 4, available - 4);
+  const int major = MajorOf(data);
+  if (major == 0) return 3;
+  if (major == 3) r.U32(doc.FVersion);
+  else doc.FVersion = 0x00010000u + std::uint32_t(major);
   if ((doc.FVersion >> 16) != 1) return 5;
   if ((doc.FVersion & 0xFFFF) > 3) return 6;
+  std::uint32_t fileSize = std::uint32_t(doc.FFileSize);
+  r.U32(fileSize);
+  doc.FFileSize = int(fileSize);
+  return fileSize == size ? 0 : 2;
+}
+
+int ReadImage(TPenReplay2& doc, const std::uint8_t* data, std::size_t size) {
+  if (int result = ReadPrefix(doc, data, size, size)) return result;
+  const int major = MajorOf(data);
+  ByteReader r(data + FieldsAt(major), size - FieldsAt(major));
   Header h;
-  if (int result = ReadHeader(r, doc, major, size, h)) return result;
+  ReadHeader(r, doc, major, h);
   const int step = std::min(h.step, kMaxStep);
-  while (r.Left() > 0 && ReadRecord(r, doc, step)) {
+  PictureBudget budget(size);
+  try {
+    while (r.Left() > 0 && ReadRecord(r, doc, step, budget)) {
+    }
+  } catch (const std::bad_alloc&) {
+    // Memory for points or pictures ran out: a picture error like any other.
+    throw EPictureError("stream: out of memory for the stroke file's items");
   }
   return 0;
 }

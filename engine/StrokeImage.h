@@ -41,6 +41,11 @@ std::vector<std::uint8_t> BuildImage(TPenReplay2& doc, int step);
 // The same into image, whose capacity is reused.
 void BuildImage(TPenReplay2& doc, int step, std::vector<std::uint8_t>& image);
 
+// Checks what the first bytes of an image of size bytes decide (magic,
+// version and size field; available >= kHeaderSize1), setting FMagic,
+// FVersion and FFileSize as ReadImage does: 0, or ReadImage's result.
+int ReadPrefix(TPenReplay2& doc, const std::uint8_t* data, std::size_t available, std::uint64_t size);
+
 // Parses an image into doc through its adders (doc is expected cleared).
 // Returns 0 read, 2 size field differs, 3 short or unknown magic, 5 major
 // version not 1, 6 minor version above 3. A BMP that cannot be read raises

@@ -1,7 +1,6 @@
 #include "mainwin/MessageList.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/shell/Files.h"
 
 EListError::EListError(int index)
     : std::runtime_error("List index out of bounds (" + std::to_string(index) + ")"), Index(index) {}
@@ -12,10 +11,9 @@ const std::string& TStringList::Strings(int index) const {
 }
 
 bool TStringList::LoadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
+  // A folder, FIFO or device at the name reads as a missing file.
+  std::string text;
+  if (shell::ReadRegularFile(path, text, kMaxFileSize) != shell::TReadResult::kRead) return false;
   SetText(text);
   return true;
 }

@@ -25,6 +25,8 @@ class TStringList {
   // final line end. False, with the list unchanged, when the file cannot be
   // read.
   bool LoadFromFile(const std::string& path);
+  // Largest file LoadFromFile takes; a bigger one cannot be read.
+  static constexpr std::size_t kMaxFileSize = std::size_t(64) << 20;
   // The same for text already in memory.
   void SetText(const std::string& text);
 

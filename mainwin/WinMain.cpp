@@ -14,6 +14,7 @@
 #include "dialogs/SaveDialog.h"
 #include "dialogs/StampDialog.h"
 #include "mainwin/MainB.h"
+#include "platform/shell/ProcessSignals.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "resources/ProgramIcons.h"
@@ -112,6 +113,7 @@ int Run(ui::TApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  shell::IgnoreFileSizeSignal();
   ui::TApplication app(argc, argv);
   QApplication::setWindowIcon(ProgramIcon(TProgramIcon::Zumo3B));
   if (const char* mode = std::getenv("ZUMO_MESSAGES_TO_STDERR")) {

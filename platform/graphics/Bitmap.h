@@ -94,14 +94,18 @@ class TBitmap {
   void Assign(const TBitmap& other) { *this = other; }
 
   // BMP streaming. Writing always gives 24 bits per pixel. Reading accepts
-  // 1, 4, 8, 24 and 32 bits (8 and 4 also run-length coded) and top-down
-  // rows, converted to 24 bits; a picture without pixels loads empty.
-  // Failures raise EPictureError naming the file or "stream".
+  // 1, 4, 8, 16, 24 and 32 bits (8 and 4 also run-length coded, 16 and 32
+  // also with colour masks) and top-down rows, converted to 24 bits; a
+  // picture without pixels loads empty. Only regular files are opened, so a
+  // FIFO at the path fails at once. Failures, running out of memory among
+  // them, raise EPictureError naming the file or "stream".
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;
   // Reads one BMP from the stream's current position and leaves the stream
   // just behind it.
   void LoadFromStream(std::istream& in);
+  // The same, refusing a picture of more than maxPixelBytes pixel bytes.
+  void LoadFromStream(std::istream& in, std::size_t maxPixelBytes);
   void SaveToStream(std::ostream& out) const;
   // The byte count SaveToStream writes.
   std::size_t StreamSize() const;

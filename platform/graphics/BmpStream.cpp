@@ -7,10 +7,13 @@
 #include <fstream>
 #include <istream>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <ostream>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/shell/Files.h"
 
 namespace {
 
@@ -146,9 +149,10 @@ Header ReadHeaders(std::istream& in, const std::string& name) {
     h.height = -h.height;
   }
   if (h.width < 0) Fail(name, "invalid BMP width");
-  if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 24 && h.bits != 32)
+  if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 && h.bits != 32)
     Fail(name, "unsupported BMP depth of " + std::to_string(h.bits) + " bits");
-  if (h.compression == kBitFields && h.bits == 32) {
+  if (h.bits == 16) h.red = Channel(0x7C00), h.green = Channel(0x03E0), h.blue = Channel(0x001F);
+  if (h.compression == kBitFields && (h.bits == 16 || h.bits == 32)) {
     std::uint8_t masks[12];
     if (infoSize >= 52) {
       std::memcpy(masks, p + 40, 12);
@@ -183,12 +187,15 @@ void ConvertRow(const Header& h, const std::uint8_t* src, std::uint8_t* dst, con
     case 24:
       std::memcpy(dst, src, std::size_t(w) * 3);
       return;
-    case 32:
-      for (std::int64_t x = 0; x < w; ++x, src += 4, dst += 3) {
-        const std::uint32_t px = U32(src);
+    case 16:
+    case 32: {
+      const int bytes = h.bits / 8;
+      for (std::int64_t x = 0; x < w; ++x, src += bytes, dst += 3) {
+        const std::uint32_t px = bytes == 2 ? U16(src) : U32(src);
         dst[0] = h.blue.Get(px), dst[1] = h.green.Get(px), dst[2] = h.red.Get(px);
       }
       return;
+    }
     default: {
       const int bits = h.bits, perByte = 8 / bits, mask = (1 << bits) - 1;
       for (std::int64_t x = 0; x < w; ++x, dst += 3) {
@@ -247,7 +254,11 @@ void KeepTransparency(const TBitmap& from, TBitmap& to) {
   to.TransparentColor = from.TransparentColor;
 }
 
-void ReadBmp(std::istream& in, TBitmap& out, const std::string& name) {
+// A run of 255 pixels in two bytes is the most run-length data can say; a
+// picture larger than its data could fill is refused before it is made.
+constexpr std::uint64_t kRunLengthPixelsPerTwoBytes = 255;
+
+void ReadBmp(std::istream& in, TBitmap& out, const std::string& name, std::size_t maxPixelBytes) {
   const Header h = ReadHeaders(in, name);
   // Indices beyond the stored table read as black.
   std::uint8_t palette[256][3] = {};
@@ -264,10 +275,14 @@ void ReadBmp(std::istream& in, TBitmap& out, const std::string& name) {
   }
   const std::int64_t stride = (h.width * 3 + 3) & ~std::int64_t(3);
   if (h.width > std::numeric_limits<int>::max() / 4 || h.height > std::numeric_limits<int>::max() ||
-      stride * h.height > std::int64_t(TBitmap::kMaxPixelBytes))
+      stride * h.height > std::int64_t(std::min(maxPixelBytes, TBitmap::kMaxPixelBytes)))
     Fail(name, "BMP of " + std::to_string(h.width) + " x " + std::to_string(h.height) +
                    " pixels is larger than a bitmap may be");
   const bool runLength = h.compression == kRle8 || h.compression == kRle4;
+  if (runLength &&
+      std::uint64_t(h.width) * std::uint64_t(h.height) > std::uint64_t(h.imageSize) / 2 * kRunLengthPixelsPerTwoBytes)
+    Fail(name, "run-length BMP data of " + std::to_string(h.imageSize) + " bytes cannot fill " +
+                   std::to_string(h.width) + " x " + std::to_string(h.height) + " pixels");
   const std::size_t rowBytes = RowBytes(h.width, h.bits);
   const std::size_t dataBytes = runLength ? h.imageSize : rowBytes * std::size_t(h.height);
   // Where the stream can tell what is left, a short file fails before the
@@ -345,7 +360,22 @@ void TBitmap::SaveToStream(std::ostream& out) const {
   if (!out) throw EPictureError("stream: cannot write the BMP picture");
 }
 
-void TBitmap::LoadFromStream(std::istream& in) { ReadBmp(in, *this, "stream"); }
+// Whatever the reading cannot allocate is the picture's own error.
+static void ReadBmpOrFail(std::istream& in, TBitmap& out, const std::string& name, std::size_t maxPixelBytes) {
+  try {
+    ReadBmp(in, out, name, maxPixelBytes);
+  } catch (const std::bad_alloc&) {
+    Fail(name, "out of memory for the BMP picture");
+  } catch (const std::length_error&) {
+    Fail(name, "out of memory for the BMP picture");
+  }
+}
+
+void TBitmap::LoadFromStream(std::istream& in) { ReadBmpOrFail(in, *this, "stream", kMaxPixelBytes); }
+
+void TBitmap::LoadFromStream(std::istream& in, std::size_t maxPixelBytes) {
+  ReadBmpOrFail(in, *this, "stream", maxPixelBytes);
+}
 
 void TBitmap::SaveToFile(const std::string& path) const {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -360,7 +390,7 @@ void TBitmap::SaveToFile(const std::string& path) const {
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EPictureError(path + ": cannot open the picture file");
-  ReadBmp(in, *this, path);
+  shell::TRegularFileStream in(path);
+  if (!in.Opened()) throw EPictureError(path + ": cannot open the picture file");
+  ReadBmpOrFail(in, *this, path, kMaxPixelBytes);
 }

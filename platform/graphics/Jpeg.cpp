@@ -14,7 +14,10 @@
 #include <fstream>
 #include <istream>
 #include <iterator>
+#include <new>
 #include <ostream>
+
+#include "platform/shell/Files.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  bool inScan = false;  // past the header markers, into the coded data
 };
 
 void OnError(j_common_ptr cinfo) {
@@ -30,11 +34,21 @@ void OnError(j_common_ptr cinfo) {
   std::longjmp(err->jump, 1);
 }
 
-// Warnings (level -1) mean damaged data: treated as errors. Trace messages
-// are dropped.
+// Warnings (level -1) inside the coded data mean a cut or damaged picture:
+// treated as errors. Among the header markers they only mean stray bytes
+// between markers, which leave the picture whole. Trace messages are
+// dropped.
 void OnMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) OnError(cinfo);
+  if (level >= 0) return;
+  if (reinterpret_cast<ErrorManager*>(cinfo->err)->inScan) OnError(cinfo);
+  cinfo->err->num_warnings++;
 }
+
+// Huffman data spends at least one bit on each 8 x 8 block of a component
+// (two when both its DC and AC codes are present), so no honest picture
+// holds more than 512 pixels per byte; more than twice that is a picture
+// its data cannot fill, refused before anything of its size is allocated.
+constexpr std::uint64_t kMaxPixelsPerByte = 1024;
 
 void InitErrors(ErrorManager& err) {
   jpeg_std_error(&err.pub);
@@ -66,6 +80,12 @@ bool Decode(const std::uint8_t* data, std::size_t size, TBitmap& out, ErrorManag
   cinfo.mem->max_memory_to_use = long(TBitmap::kMaxPixelBytes);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
+  if (std::uint64_t(cinfo.image_width) * cinfo.image_height > std::uint64_t(size) * kMaxPixelsPerByte) {
+    std::snprintf(err.message, sizeof err.message, "JPEG data of %zu bytes cannot fill %u x %u pixels", size,
+                  unsigned(cinfo.image_width), unsigned(cinfo.image_height));
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&cinfo);
@@ -82,6 +102,7 @@ bool Decode(const std::uint8_t* data, std::size_t size, TBitmap& out, ErrorManag
     jpeg_destroy_decompress(&cinfo);
     throw;
   }
+  err.inScan = true;
   jpeg_start_decompress(&cinfo);
   const JDIMENSION width = cinfo.output_width;
   JSAMPARRAY buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
@@ -152,6 +173,8 @@ TBitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, const std::string
     if (!Decode(data, size, bitmap, err)) throw EPictureError(name + ": " + err.message);
   } catch (const EGraphicsError& e) {
     throw EPictureError(name + ": " + e.what());
+  } catch (const std::bad_alloc&) {
+    throw EPictureError(name + ": out of memory for the JPEG picture");
   }
   return bitmap;
 }
@@ -171,14 +194,24 @@ std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality, const s
 }
 
 void TJPEGImage::LoadFromStream(std::istream& in) {
-  const std::vector<std::uint8_t> bytes = ReadAll(in, "stream");
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = ReadAll(in, "stream");
+  } catch (const std::bad_alloc&) {
+    throw EPictureError("stream: out of memory for the JPEG file");
+  }
   FBitmap = DecodeJpeg(bytes.data(), bytes.size(), "stream");
 }
 
 void TJPEGImage::LoadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EPictureError(path + ": cannot open the picture file");
-  const std::vector<std::uint8_t> bytes = ReadAll(in, path);
+  shell::TRegularFileStream in(path);
+  if (!in.Opened()) throw EPictureError(path + ": cannot open the picture file");
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = ReadAll(in, path);
+  } catch (const std::bad_alloc&) {
+    throw EPictureError(path + ": out of memory for the JPEG file");
+  }
   FBitmap = DecodeJpeg(bytes.data(), bytes.size(), path);
 }
 

@@ -11,8 +11,10 @@
 #include "platform/graphics/Bitmap.h"
 
 // Decodes a whole JPEG held in memory; name appears in error texts. Damaged
-// data, warnings of libjpeg included, counts as an error, so a cut-off file
-// fails instead of showing grey.
+// coded data, warnings of libjpeg there included, counts as an error, so a
+// cut-off file fails instead of showing grey; stray bytes between the header
+// markers do not. A picture larger than its data could fill is refused
+// before it is allocated.
 TBitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, const std::string& name);
 // Encodes at quality 1..100 (clamped); an empty bitmap cannot be encoded.
 std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality, const std::string& name);

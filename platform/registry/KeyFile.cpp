@@ -160,53 +160,72 @@ std::int32_t BytesInt(std::string_view b) {
 }
 
 // value "<name>" <type> "<bytes>" | <number>
-bool ParseValueLine(LineReader& r, KeyFile& key) {
+std::optional<NamedValue> ParseValueLine(LineReader& r) {
   auto name = r.Quoted();
-  if (!name || !r.Space()) return false;
+  if (!name || !r.Space()) return std::nullopt;
   auto type = TextToType(r.Token());
-  if (!type || !r.Space()) return false;
+  if (!type || !r.Space()) return std::nullopt;
   Value value{*type, {}};
   // A quoted text that breaks off is damage, not a number after it.
   if (r.AtQuote()) {
     auto bytes = r.Quoted();
-    if (!bytes) return false;
+    if (!bytes) return std::nullopt;
     value.data = std::move(*bytes);
   } else if (auto number = ParseNumber<std::int32_t>(r.Token())) {
     value.data = IntBytes(*number);
   } else {
-    return false;
+    return std::nullopt;
   }
-  if (!r.AtEnd() || key.Find(*name)) return false;
-  key.values.push_back({std::move(*name), std::move(value)});
-  return true;
+  if (!r.AtEnd()) return std::nullopt;
+  return NamedValue{std::move(*name), std::move(value)};
 }
 
+// One line of the body; false when it is damaged. Of two values or classes
+// of one name the later counts.
+bool ParseBodyLine(std::string_view line, KeyFile& key, bool& sawClass) {
+  LineReader r(line);
+  if (r.Word("class ")) {
+    auto cls = r.Quoted();
+    if (!cls || !r.AtEnd()) return false;
+    key.className = std::move(*cls);
+    const bool first = !sawClass;
+    sawClass = true;
+    return first;
+  }
+  if (!r.Word("value ")) return false;
+  auto value = ParseValueLine(r);
+  if (!value) return false;
+  const bool first = key.Find(value->name) == nullptr;
+  key.Set(value->name, value->value);
+  return first;
+}
+
+// Damage costs only the lines it touches: every readable line is taken.
+// A last line without its line end may be cut short (a number can lose
+// digits), so unless it is "end" it counts as damaged and is not read.
 bool ParseLines(std::string_view text, KeyFile& key) {
-  enum { kStart, kBody, kDone } state = kStart;
-  bool sawClass = false;
+  bool whole = true, sawSignature = false, sawEnd = false, sawClass = false;
   while (!text.empty()) {
-    const size_t eol = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, eol);
-    text.remove_prefix(std::min(eol + 1, text.size()));
+    const size_t eol = text.find('\n');
+    const bool ended = eol != text.npos;
+    std::string_view line = text.substr(0, ended ? eol : text.size());
+    text.remove_prefix(ended ? eol + 1 : text.size());
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == '#') continue;
-    LineReader r(line);
-    if (state == kStart) {
-      if (line != kSignature) return false;
-      state = kBody;
-    } else if (state == kDone) {
-      return false;
-    } else if (line == "end") {
-      state = kDone;
-    } else if (r.Word("class ")) {
-      auto cls = r.Quoted();
-      if (!cls || !r.AtEnd() || sawClass) return false;
-      key.className = std::move(*cls);
-      sawClass = true;
-    } else if (!r.Word("value ") || !ParseValueLine(r, key)) {
-      return false;
+    if (!ended && line != "end") {
+      whole = false;
+    } else if (!sawSignature && !sawEnd && key.values.empty() && !sawClass && line == kSignature) {
+      sawSignature = true;
+    } else {
+      if (!sawSignature || sawEnd) whole = false;
+      if (line == "end") {
+        sawEnd = true;
+      } else if (!ParseBodyLine(line, key, sawClass)) {
+        whole = false;
+      }
     }
   }
-  return state == kDone;
+  return whole && sawSignature && sawEnd;
 }
 
 }  // namespace
@@ -228,9 +247,7 @@ void KeyFile::Set(std::string_view name, const Value& value) {
 
 bool ParseKeyFile(std::string_view text, KeyFile& out) {
   out = KeyFile{};
-  if (text.size() <= kMaxKeyFileSize && ParseLines(text, out)) return true;
-  out = KeyFile{};
-  return false;
+  return text.size() <= kMaxKeyFileSize && ParseLines(text, out);
 }
 
 std::string FormatKeyFile(const KeyFile& key) {

@@ -12,8 +12,8 @@
 // '\\' and '"' are escaped, every other byte is \xHH. A bare number stands
 // for 4 bytes, a signed 32-bit integer in little-endian order. Types are
 // names (sz, dword, ...) or decimal numbers. Empty lines and lines starting
-// with '#' are ignored; anything else that does not fit makes the whole
-// file unreadable, and so does a missing "end".
+// with '#' are ignored; a line may end in CR LF. A line that does not fit is
+// damage: it is skipped and the rest is read.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,10 +55,14 @@ struct KeyFile {
   void Set(std::string_view name, const Value& value);
 };
 
-// Largest key file read; a bigger one counts as damaged.
+// Largest key file read; a bigger one counts as damaged and reads empty.
 inline constexpr std::size_t kMaxKeyFileSize = 16u << 20;
 
-// False for text that is not a whole key file (out is then empty).
+// Reads every value and the class that the text holds readably into out.
+// False when the text is not a whole key file: a damaged or unknown line, a
+// missing signature or "end", a last line cut off before its line end, a
+// name given twice (the later one counts) or a text above kMaxKeyFileSize
+// (out then empty).
 bool ParseKeyFile(std::string_view text, KeyFile& out);
 std::string FormatKeyFile(const KeyFile& key);
 

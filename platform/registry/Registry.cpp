@@ -1,15 +1,18 @@
 #include "platform/registry/Registry.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
+
+#include "platform/shell/Files.h"
 
 namespace registry {
 namespace {
@@ -81,30 +84,27 @@ class KeyLock {
   bool locked_ = false;
 };
 
-std::optional<std::string> ReadWhole(const std::string& path) {
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::nullopt;
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return text;
-    if (text.size() + size_t(n) > kMaxKeyFileSize) return std::nullopt;
-    text.append(buffer, size_t(n));
-  }
+constexpr const char* kStagingFile = "key.reg.new";
+constexpr const char* kDamagedFile = "key.reg.damaged";
+
+// Temporary names that writers before the unnamed files used: key.reg and
+// six letters or digits. Only a killed writer leaves one.
+bool IsOldTemporaryName(std::string_view name) {
+  constexpr std::string_view prefix = "key.reg.";
+  if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
+  return std::all_of(name.begin() + prefix.size(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(size_t(n));
-  }
-  return true;
+// Called under the key's lock, so no other writer's file can be among them.
+void RemoveLeftovers(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = readdir(dir))
+    if (IsOldTemporaryName(e->d_name)) unlinkat(dirfd(dir), e->d_name, 0);
+  closedir(dir);
 }
+
 
 }  // namespace
 
@@ -148,28 +148,37 @@ std::optional<Key> Key::Create(std::string_view subkey, std::string_view classNa
 
 std::string Key::FilePath() const { return folder_ + kValuesFile; }
 
-std::optional<KeyFile> Key::Read() const {
-  auto text = ReadWhole(FilePath());
+// A FIFO or device at the name is never waited for; it counts as damaged.
+std::optional<KeyFile> Key::Read(bool* damaged) const {
+  std::string text;
+  const shell::TReadResult read = shell::ReadRegularFile(FilePath(), text, kMaxKeyFileSize);
+  if (damaged) *damaged = read != shell::TReadResult::kRead && read != shell::TReadResult::kMissing;
+  if (read != shell::TReadResult::kRead) return std::nullopt;
   KeyFile file;
-  if (!text || !ParseKeyFile(*text, file)) return std::nullopt;
+  const bool whole = ParseKeyFile(text, file);
+  if (damaged) *damaged = !whole;
   return file;
 }
 
-// Replaces the file in one step: a crash leaves the old file or the new one.
+// Replaces the file in one step: a crash leaves the old file or the new one,
+// and at most the staging name, which the next write removes.
 bool Key::Write(const KeyFile& file) const {
   // A file the reader would refuse would lose every value at the next write.
   const std::string text = FormatKeyFile(file);
   if (text.size() > kMaxKeyFileSize) return false;
-  std::string temp = FilePath() + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int raw = mkostemp(name.data(), O_CLOEXEC);  // created 0600
-  if (raw < 0) return false;
-  FileDescriptor fd(raw);
-  const bool written = fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), text) &&
-                       fsync(fd.get()) == 0 && rename(name.data(), FilePath().c_str()) == 0;
-  if (!written) unlink(name.data());
-  return written;
+  RemoveLeftovers(folder_);
+  return shell::ReplaceFileContents(FilePath(), folder_ + kStagingFile, text.data(), text.size(), 0600);
+}
+
+// The damaged file stays readable beside the key for whoever mends it.
+void Key::KeepDamaged() const {
+  const std::string aside = folder_ + kDamagedFile;
+  unlink(aside.c_str());
+  if (link(FilePath().c_str(), aside.c_str()) != 0) {
+    std::string text;
+    if (shell::ReadRegularFile(FilePath(), text, kMaxKeyFileSize) == shell::TReadResult::kRead)
+      shell::ReplaceFileContents(aside, aside + ".new", text.data(), text.size(), 0600);
+  }
 }
 
 std::optional<Value> Key::Query(std::string_view name) const {
@@ -182,7 +191,9 @@ std::optional<Value> Key::Query(std::string_view name) const {
 bool Key::Set(std::string_view name, const Value& value) const {
   KeyLock lock(folder_);
   if (!lock.locked()) return false;
-  KeyFile file = Read().value_or(KeyFile{className_, {}});
+  bool damaged = false;
+  KeyFile file = Read(&damaged).value_or(KeyFile{className_, {}});
+  if (damaged) KeepDamaged();
   file.Set(name, value);
   return Write(file);
 }

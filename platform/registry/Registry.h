@@ -7,7 +7,9 @@
 // Writes are read-modify-write under an advisory lock of the key, through a
 // temporary file renamed into place, so several processes can set values at
 // the same time without losing one, and a reader never sees half a file.
-// A damaged file reads as a key without values; the next write replaces it.
+// A damaged file reads with every value it still holds readably; the next
+// write keeps those values and first keeps the damaged file beside as
+// key.reg.damaged. A FIFO or device at the file's name is never waited for.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,8 +44,10 @@ class Key {
  private:
   Key(std::string folder, std::string className)
       : folder_(std::move(folder)), className_(std::move(className)) {}
-  std::optional<KeyFile> Read() const;
+  // damaged: whether the file exists but is not a whole key file.
+  std::optional<KeyFile> Read(bool* damaged = nullptr) const;
   bool Write(const KeyFile& file) const;
+  void KeepDamaged() const;
 
   std::string folder_;     // ends with '/'
   std::string className_;  // given to Create; used when the file must be rebuilt

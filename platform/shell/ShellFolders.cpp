@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "platform/shell/Files.h"
 
 namespace shell {
 namespace {
@@ -26,7 +28,9 @@ std::string XdgDocuments() {
   if (const char* env = std::getenv("XDG_DOCUMENTS_DIR"); env && *env) return env;
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const std::string base = (config && *config) ? std::string(config) : HomeFolder() + "/.config";
-  std::ifstream in(base + "/user-dirs.dirs");
+  std::string text;
+  ReadRegularFile(base + "/user-dirs.dirs", text, std::size_t(1) << 20);
+  std::istringstream in(text);
   std::string line;
   const std::string key = "XDG_DOCUMENTS_DIR=";
   while (std::getline(in, line)) {

@@ -4,13 +4,19 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "platform/graphics/Graphics.h"
+#include "platform/shell/Files.h"
 #include "platform/shell/ShellFolders.h"
 
 namespace ui {
+namespace {
+
+// Far above any caption file; a bigger one is not read.
+constexpr std::size_t kMaxCaptionFileSize = std::size_t(16) << 20;
+
+}  // namespace
 
 std::vector<std::string> SplitLines(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -27,15 +33,21 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 bool LoadLines(const std::string& path, std::vector<std::string>& lines) {
-  struct stat info {};
-  if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EPlatformError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) throw EPlatformError("Cannot read file \"" + path + "\".");
-  lines = SplitLines(content.str());
-  return true;
+  if (path.empty()) return false;
+  // Only a regular file counts; a FIFO or device at the name is as missing.
+  std::string content;
+  switch (shell::ReadRegularFile(path, content, kMaxCaptionFileSize)) {
+    case shell::TReadResult::kRead:
+      lines = SplitLines(content);
+      return true;
+    case shell::TReadResult::kMissing:
+    case shell::TReadResult::kNotRegular:
+      return false;
+    case shell::TReadResult::kTooLarge:
+    case shell::TReadResult::kFailed:
+      break;
+  }
+  throw EPlatformError("Cannot read file \"" + path + "\". " + std::strerror(errno));
 }
 
 std::string SkinFolderOrEmpty(const std::string& folder) {

@@ -14,6 +14,7 @@
 #include "dialogs/StampDialog.h"
 #include "dialogs/StampLayout.h"
 #include "engine/SettingsStore.h"
+#include "tests/support/HostileFiles.h"
 
 namespace {
 
@@ -266,6 +267,18 @@ TEST_F(StampDlgTest, OverrideFileRedirectsTheFolders) {
       << "[Zumo3 Option]\nPath_Skin  " << other << "\n";
   EXPECT_THROW(Make(), EPictureError);
   EXPECT_EQ(RegReadString("Skin_Path", ""), " " + other);
+}
+
+// A FIFO at the override file's name is no override file: read as none, at
+// once.
+TEST_F(StampDlgTest, FifoAtTheOverrideFileIsIgnoredWithoutBlocking) {
+  RegWriteString("Skin_Path", skin);
+  hostile::TFifo fifo(folder + "Zumo3.ini");
+  ASSERT_TRUE(fifo.Made());
+  auto d = Make();
+  EXPECT_EQ(d->FSkinPath, skin);
+  EXPECT_EQ(RegReadString("Skin_Path", ""), skin);
+  EXPECT_FALSE(fifo.Blocked());
 }
 
 }  // namespace

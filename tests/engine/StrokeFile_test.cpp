@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include "engine/PenReplay.h"
 #include "engine/StrokeFile.h"
 #include "engine/StrokeImage.h"
+#include "platform/shell/ProcessSignals.h"
+#include "tests/support/HostileFiles.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -473,8 +476,7 @@ TEST(StrokeImageRead, DamagedRecordsEndTheReading) {
   } cases[] = {
       {"unknown type", fill(Header3()).U32(4).U32(0).F32(1).F32(1)},
       {"type and colour cut", fill(Header3()).U32(0).Raw("ab", 2)},
-      {"point count beyond the end", fill(Header3()).U32(0).U32(1).U32(0xFFFFFFFF).Point(1, 1, 0)},
-      {"last point cut", fill(Header3()).U32(0).U32(1).U32(2).Point(1, 1, 1).F32(1)},
+      {"point count beyond the end, no point whole", fill(Header3()).U32(0).U32(1).U32(0xFFFFFFFF).F32(1)},
       {"fill cut", fill(Header3()).U32(3).U32(1).F32(1)},
       {"stamp length beyond the end", fill(Header3()).U32(1).U32(1).U32(0).U32(0).U32(0x7FFFFFFF).Raw("BM", 2)},
       {"mask beyond the end", fill(Header3()).U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(0xFFFFFFF8).U32(0xFFFFFFFF)},
@@ -491,6 +493,51 @@ TEST(StrokeImageRead, DamagedRecordsEndTheReading) {
     EXPECT_EQ(doc.FFirst->FType, 3);
     EXPECT_EQ(doc.FBackground, nullptr);
   }
+}
+
+// The points of a stroke record read before the cut stay, as every item
+// before it does; the reading ends there.
+TEST(StrokeImageRead, StrokeCutShortKeepsItsCompletePoints) {
+  const struct Case {
+    const char* name;
+    Image image;
+    std::size_t points;
+  } cases[] = {
+      {"count beyond the end", Header3().U32(0).U32(1).U32(0xFFFFFFFF).Point(1, 1, 1).Point(2, 2, 0), 2},
+      {"last point cut", Header3().U32(0).U32(1).U32(3).Point(1, 1, 1).Point(2, 2, 1).F32(3), 2},
+      {"first point cut", Header3().U32(0).U32(1).U32(2).F32(1).F32(1), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPenReplay2 doc(10, 10);
+    Image image = c.image;
+    EXPECT_EQ(Read(doc, image.Done(kSize3)), 0);
+    ASSERT_EQ(doc.GetCount(), c.points ? 1 : 0);
+    if (c.points) {
+      EXPECT_EQ(Points(doc.FFirst).size(), c.points);
+    }
+  }
+}
+
+// W8 / 8 mask bytes a row, whatever W8 is: the columns past them are white
+// and the reading goes on.
+TEST(StrokeImageRead, MaskedStampOfWidthNotAMultipleOfEightIsRead) {
+  Image i = Header3();
+  i.U32(2).U32(1).F32(1).F32(2).F32(12).F32(2).U32(12).U32(2).Raw("\x81\x01", 2);
+  i.U32(3).U32(1).F32(5).F32(5);
+  TPenReplay2 doc(10, 10);
+  ASSERT_EQ(Read(doc, i.Done(kSize3)), 0);
+  ASSERT_EQ(doc.GetCount(), 2);
+  const TBitmap& p = *static_cast<const TStampData2*>(doc.FFirst)->FPicture;
+  ASSERT_EQ(p.Width(), 12);
+  ASSERT_EQ(p.Height(), 2);
+  const TColor red = RGB(255, 0, 0);
+  for (int x = 0; x < 12; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(p.Pixel(x, 0), x == 0 || x == 7 ? red : clWhite);
+    EXPECT_EQ(p.Pixel(x, 1), x == 0 ? red : clWhite);
+  }
+  EXPECT_EQ(doc.FFirst->FNext->FType, 3);
 }
 
 // No mask bytes back a zero-wide stamp, however high it claims to be: it
@@ -883,7 +930,9 @@ TEST_F(StrokeFileTest, FailedFinalWriteLeavesTheOldFileWhole) {
   EXPECT_TRUE(OnlyThese({"w.stk"})) << "no half-written file is left beside it";
 }
 
-TEST_F(StrokeFileTest, PrivateFilesAreOwnerOnlyAndReplaceALink) {
+// The temporary file has no name at all; whatever stood at its name (here a
+// link) is removed, never followed.
+TEST_F(StrokeFileTest, PrivateFilesAreOwnerOnlyUnnamedAndReplaceALink) {
   const mode_t oldMask = ::umask(0);
   const std::string path = Path("private");
   Store(Path("victim"), {'v'});
@@ -891,11 +940,13 @@ TEST_F(StrokeFileTest, PrivateFilesAreOwnerOnlyAndReplaceALink) {
   const int fd = stroke_file::CreatePrivateFile(path);
   ::umask(oldMask);
   ASSERT_GE(fd, 0);
-  ::close(fd);
   struct stat st {};
-  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  ::close(fd);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_nlink, 0u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
   EXPECT_EQ(Load(Path("victim")), Bytes{'v'});
 }
 
@@ -907,5 +958,223 @@ TEST_F(StrokeFileTest, LoadOfAMissingPathEmptiesTheDocument) {
   EXPECT_EQ(doc->GetCount(), 0);
   EXPECT_EQ(doc->FBackground, nullptr);
 }
+
+// ---- hostile and damaged files ----
+
+// A 4-bit run-length BMP of a few bytes that declares a huge picture.
+Bytes RunLengthBomb() {
+  Bytes b(14 + 40 + 64, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
+  b[0] = 'B', b[1] = 'M';
+  put32(10, 14 + 40 + 64);
+  put32(14, 40);
+  put32(18, 16000);
+  put32(22, 10000);
+  b[26] = 1, b[28] = 4;
+  put32(30, 2);  // run-length, 4 bits
+  put32(34, 6);
+  const std::uint8_t runs[] = {0xFF, 0x11, 0, 0, 0, 1};
+  b.insert(b.end(), std::begin(runs), std::end(runs));
+  put32(2, std::uint32_t(b.size()));
+  return b;
+}
+
+// A file of a kilobyte or two must not take more than a little memory to
+// read, however large its pictures claim to be: the reading ends with the
+// picture error instead.
+TEST_F(StrokeFileTest, PictureBombsReadWithinLittleMemory) {
+  const Bytes bomb = RunLengthBomb();
+  Image stamps = Header3();
+  for (int i = 0; i < 16; ++i) stamps.U32(1).U32(0).U32(0).U32(0).U32(std::uint32_t(bomb.size())).Raw(bomb.data(), bomb.size());
+  Image masks = Header3();
+  for (int i = 0; i < 64; ++i) masks.U32(2).U32(0).F32(0).F32(0).F32(1).F32(1).U32(7).U32(1000000);
+  Image background = Header3();
+  background.U32(5).U32(5).U32(2).U32(1).U32(std::uint32_t(bomb.size())).Raw(bomb.data(), bomb.size());
+  const struct Case {
+    const char* name;
+    Bytes image;
+  } cases[] = {
+      {"run-length stamps", stamps.Done(kSize3)},
+      {"masked stamps without mask bytes", masks.Done(kSize3)},
+      {"run-length background", background.Done(kSize3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("bomb.stk");
+    Store(path, Encode(c.image));
+    ASSERT_LT(fs::file_size(path), 2000u);
+    bool refused = false;
+    const long long growth = hostile::PeakGrowth([&] {
+      auto doc = Reader();
+      try {
+        doc->LoadFromFile(path);
+      } catch (const EPictureError&) {
+        return;
+      }
+      std::_Exit(3);
+    });
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, 48ll << 20);
+    auto doc = Reader();
+    try {
+      doc->LoadFromFile(path);
+    } catch (const EPictureError&) {
+      refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(OnlyThese({"bomb.stk"}));
+  }
+}
+
+// The cap never refuses what the writer makes: masked stamps cut from the
+// whole work bitmap read back 24 times larger than their masks.
+TEST_F(StrokeFileTest, WholeSheetMaskedStampsReadBack) {
+  TPenReplay2 doc(1024, 718);
+  for (int i = 0; i < 3; ++i) {
+    auto picture = std::make_unique<TBitmap>(4096, 2872);
+    picture->SetPixel(i, 7, clBlack);
+    doc.AddStamp2(std::move(picture), 0, 0, 1024, 718);
+  }
+  ASSERT_EQ(doc.SaveToFile(Path("sheet.stk"), 1, nullptr, nullptr), 0);
+  auto back = Reader();
+  ASSERT_EQ(back->LoadFromFile(Path("sheet.stk")), 0);
+  ASSERT_EQ(back->GetCount(), 3);
+  const TBitmap& last = *static_cast<const TStampData2*>(back->FCurrent)->FPicture;
+  EXPECT_EQ(last.Width(), 4096);
+  EXPECT_EQ(last.Pixel(2, 7), RGB(255, 0, 0));
+}
+
+// Files larger than anything the reading accepts are refused by their size
+// and first bytes, without being read: 4 past the codec's limit, 2 when the
+// size field cannot match.
+TEST_F(StrokeFileTest, HugeSparseFilesAreRefusedWithoutBeingRead) {
+  const std::uint64_t size = 3ull << 30;
+  const struct Case {
+    const char* name;
+    Bytes head;
+    int result;
+  } cases[] = {
+      {"encoded", Bytes{'z', 'U', 'E', 'D', 1, 0, 0, 0}, 4},
+      {"plain", Header3().Done(kSize3), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("huge.stk");
+    Store(path, c.head);
+    ASSERT_EQ(::truncate(path.c_str(), off_t(size)), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const long long growth = hostile::PeakGrowth([&] { Reader()->LoadFromFile(path); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, 16ll << 20);
+    EXPECT_EQ(Reader()->LoadFromFile(path), c.result);
+  }
+}
+
+// A FIFO at the path is not a stroke file: 1 at once, never a hang.
+TEST_F(StrokeFileTest, FifoAtThePathCannotBeOpened) {
+  hostile::TFifo fifo(Path("fifo.stk"));
+  ASSERT_TRUE(fifo.Made());
+  EXPECT_EQ(Reader()->LoadFromFile(Path("fifo.stk")), 1);
+  EXPECT_FALSE(fifo.Blocked());
+}
+
+// Under a file-size limit the save fails with 1 instead of ending the
+// process, and nothing of it stays: not the temporary plain image with the
+// password, not a part of the new file.
+TEST_F(StrokeFileTest, SaveUnderAFileSizeLimitReturnsOneLeavingNothing) {
+  TPenReplay2 doc(1024, 718);
+  auto noise = Picture(200, 200, 9);  // random pixels do not compress
+  doc.SetBackground(noise.get(), 2, 0);
+  const rlim_t plain = stroke_image::BuildImage(doc, 1).size();
+  // The plain image fails, or the encoded file (noise grows a little).
+  for (const rlim_t limit : {rlim_t(100), plain + 4}) {
+    SCOPED_TRACE(limit);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      shell::IgnoreFileSizeSignal();
+      rlimit r{limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &r);
+      ::_exit(doc.SaveToFile(Path("big.stk"), 1, "me", "secret"));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(OnlyThese({}));
+  }
+}
+
+// Saves killed at any moment leave no file but the stroke file itself once
+// the next save has run; no plain image with the password ever stays.
+TEST_F(StrokeFileTest, KilledSavesLeaveNothingBehind) {
+  TPenReplay2 doc(1024, 718);
+  auto noise = Picture(120, 120, 5);
+  doc.SetBackground(noise.get(), 2, 0);
+  const std::string path = Path("k.stk");
+  ASSERT_EQ(doc.SaveToFile(path, 1, "me", "secret"), 0);
+  std::mt19937 random(11);
+  for (int kill = 0; kill < 40; ++kill) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) doc.SaveToFile(path, 1, "me", "secret");
+    }
+    ::usleep(useconds_t(2000 + random() % 8000));
+    ::kill(child, SIGKILL);
+    int status;
+    ::waitpid(child, &status, 0);
+    for (const auto& e : fs::directory_iterator(FDir))
+      EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+  }
+  ASSERT_EQ(doc.SaveToFile(path, 1, "me", "secret"), 0);
+  EXPECT_TRUE(OnlyThese({"k.stk"}));
+  EXPECT_EQ(Reader()->LoadFromFile(path), 0);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+std::uint64_t VirtualBytes() {
+  std::ifstream in("/proc/self/statm");
+  std::uint64_t pages = 0;
+  in >> pages;
+  return pages * std::uint64_t(::sysconf(_SC_PAGESIZE));
+}
+
+// Memory that runs out while the pictures are made is the picture error,
+// never an exception of the C++ library out of LoadFromFile. (The address
+// space limit this needs cannot bind a sanitizer's process.)
+TEST_F(StrokeFileTest, RunningOutOfMemoryIsThePictureError) {
+  // A masked stamp of 4096 x 8192 pixels: 4 MB of mask bytes (stored
+  // sparse) that honestly make a picture of 96 MB.
+  const std::uint32_t w8 = 4096, h = 8192, mask = w8 / 8 * h;
+  Image i = Header3();
+  i.U32(2).U32(1).F32(0).F32(0).F32(100).F32(100).U32(w8).U32(h);
+  const Bytes head = i.Done(kSize3, -std::int64_t(mask));
+  const std::string path = Path("big.stk");
+  Store(path, head);
+  ASSERT_EQ(::truncate(path.c_str(), off_t(head.size() + mask)), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for the file's bytes, not for its picture.
+    const rlim_t limit = rlim_t(VirtualBytes() + (40u << 20));
+    rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_AS, &r);
+    auto doc = Reader();
+    try {
+      ::_exit(doc->LoadFromFile(path) == 1 ? 3 : 4);
+    } catch (const EPictureError&) {
+      ::_exit(0);
+    } catch (...) {
+      ::_exit(5);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the file could not be read, 4: read whole, 5: another exception";
+}
+#endif
 
 }  // namespace

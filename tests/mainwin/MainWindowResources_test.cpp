@@ -12,6 +12,8 @@
 #include "mainwin/SkinLayout.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/HotKeys.h"
+#include "tests/support/HostileFiles.h"
+#include <filesystem>
 #include "tests/mainwin/support/WindowFixture.h"
 
 TEST(MessageList, SplitsLinesAsTheFileHasThem) {
@@ -57,6 +59,25 @@ TEST(MessageList, MissingFileLeavesTheListAsItWas) {
   EXPECT_FALSE(list.LoadFromFile("/nonexistent/Messages.txt"));
   ASSERT_EQ(list.Count(), 1);
   EXPECT_EQ(list.Strings(0), "kept");
+}
+
+// A folder or FIFO at the name is no list file: the list stays as it was,
+// so asking for a line gives the list-index error, not a stream's error.
+TEST(MessageList, FolderOrFifoAtThePathReadsAsMissing) {
+  char dir[] = "/tmp/zumo-messages-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string folder = dir;
+  {
+    hostile::TFifo fifo(folder + "/Messages.txt");
+    ASSERT_TRUE(fifo.Made());
+    for (const std::string& path : {folder, folder + "/Messages.txt"}) {
+      TStringList list;
+      EXPECT_FALSE(list.LoadFromFile(path)) << path;
+      EXPECT_THROW(list.Strings(9), EListError);
+    }
+    EXPECT_FALSE(fifo.Blocked());
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(DefaultSkin, MessagesHaveTwentyLinesAndOneFormatField) {

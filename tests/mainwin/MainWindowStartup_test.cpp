@@ -9,6 +9,10 @@
 
 #include "engine/SettingsStore.h"
 #include "tests/mainwin/support/WindowFixture.h"
+#include "tests/support/HostileFiles.h"
+
+#include <QDir>
+#include <memory>
 
 using wintest::TWindowEnv;
 
@@ -77,7 +81,8 @@ TEST(MainWindowStartup, FailuresShowTheirTextAndEndWithZero) {
   struct {
     const char* Name;
     TLib Codec, Tablet;
-    int MessageLines;  // -1: the default skin's list; -2: no file; -3: no stamp chooser face
+    int MessageLines;  // -1: the default skin's list; -2: no file; -3: no stamp chooser face;
+                       // -4: a folder at the list; -5: a FIFO at the list
     const char* Text;
   } const cases[] = {
       {"no codec library", kNone, kReal, -1, "zUmoCodec.dll not found."},
@@ -87,13 +92,19 @@ TEST(MainWindowStartup, FailuresShowTheirTextAndEndWithZero) {
       {"ten message lines", kReal, kReal, 10, "List index out of bounds (10)"},
       {"no message list", kReal, kReal, -2, "List index out of bounds (9)"},
       {"no stamp chooser face", kReal, kReal, -3, "S_Gnd.bmp"},
+      // Anything but a regular file reads as a missing one, at once.
+      {"a folder at the message list", kReal, kReal, -4, "List index out of bounds (9)"},
+      {"a FIFO at the message list", kReal, kReal, -5, "List index out of bounds (9)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TWindowEnv env;
     if (c.MessageLines >= 0) env.WriteMessages(c.MessageLines);
-    if (c.MessageLines == -2) env.RemoveSkinFile("Messages.txt");
+    if (c.MessageLines == -2 || c.MessageLines <= -4) env.RemoveSkinFile("Messages.txt");
     if (c.MessageLines == -3) env.RemoveSkinFile("S_Gnd.bmp");
+    if (c.MessageLines == -4) QDir().mkpath(QString::fromStdString(env.SkinDir + "Messages.txt"));
+    std::unique_ptr<hostile::TFifo> fifo;
+    if (c.MessageLines == -5) fifo = std::make_unique<hostile::TFifo>(env.SkinDir + "Messages.txt");
     const TRun r = TProgramFolder(env, c.Codec, c.Tablet).Run();
     EXPECT_TRUE(r.Finished);
     EXPECT_FALSE(r.Crashed);
@@ -111,6 +122,20 @@ TEST(MainWindowStartup, MissingCodecEndsBeforeTheAuthorDialog) {
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_NE(r.Err.find("zUmoCodec.dll not found."), std::string::npos) << r.Err;
   EXPECT_EQ(RegReadString("Author", "none"), "none");
+}
+
+// A FIFO at a skin picture stops the picture list like a missing file; the
+// program starts, and the stop signal still ends it.
+TEST(MainWindowStartup, FifoAtASkinPictureDoesNotBlockTheStart) {
+  TWindowEnv env;
+  env.RemoveSkinFile("SelC.bmp");
+  hostile::TFifo fifo(env.SkinDir + "SelC.bmp");
+  ASSERT_TRUE(fifo.Made());
+  const TRun r = TProgramFolder(env, kReal, kReal).Run(1500);
+  EXPECT_TRUE(r.Finished);
+  EXPECT_FALSE(r.Crashed) << r.Err;
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_FALSE(fifo.Blocked());
 }
 
 TEST(MainWindowStartup, StopSignalClosesTheWindow) {

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "PictureFiles.h"
+#include "tests/support/HostileFiles.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {
@@ -209,7 +211,7 @@ TEST(BmpStream, BadInputRaisesPictureErrorAndLeavesTheBitmap) {
       {"huge width", with([](RawBmp& r) { r.width = 0x7FFFFFFF, r.height = 1; })},
       {"most negative height", with([](RawBmp& r) { r.height = std::int32_t(0x80000000u); })},
       {"negative width", with([](RawBmp& r) { r.width = -2; })},
-      {"16 bits", with([](RawBmp& r) { r.bits = 16; })},
+      {"16 bits with cut colour masks", with([](RawBmp& r) { r.bits = 16, r.compression = 3, r.pixelBytes = 4; })},
       {"0 bits", with([](RawBmp& r) { r.bits = 0; })},
       {"run-length without its size", with([](RawBmp& r) { r.bits = 8, r.compression = 1; })},
       {"run-length of 24 bits", with([](RawBmp& r) { r.compression = 1; })},
@@ -319,4 +321,106 @@ TEST(BmpStream, RunLengthCodesAndTheirLimits) {
       EXPECT_NO_THROW(t.LoadFromStream(bad)) << c.what;
     }
   }
+}
+
+namespace {
+
+// A 16-bit BMP of 3 x 2 pixels (rows padded to 8 bytes), bottom row first,
+// with colour masks after a 40-byte header or inside a longer one.
+std::string Bmp16(std::uint32_t compression, std::uint32_t infoSize, const std::vector<std::uint32_t>& masks,
+                  const std::uint16_t (&pixels)[6]) {
+  const bool masksAfter = infoSize == 40 && !masks.empty();
+  std::string info(infoSize, '\0');
+  auto put32 = [](std::string& s, std::size_t at, std::uint32_t v) { std::memcpy(&s[at], &v, 4); };
+  put32(info, 0, infoSize);
+  put32(info, 4, 3);
+  put32(info, 8, 2);
+  info[12] = 1, info[14] = 16;
+  put32(info, 16, compression);
+  if (!masksAfter)
+    for (std::size_t i = 0; i < masks.size(); ++i) put32(info, 40 + 4 * i, masks[i]);
+  std::string extra;
+  if (masksAfter)
+    for (std::uint32_t m : masks) extra.append(reinterpret_cast<const char*>(&m), 4);
+  std::string rows;
+  for (int r = 0; r < 2; ++r) {
+    rows.append(reinterpret_cast<const char*>(&pixels[3 * r]), 6);
+    rows.append(2, '\0');
+  }
+  std::string file(14, '\0');
+  file[0] = 'B', file[1] = 'M';
+  const std::uint32_t off = std::uint32_t(14 + info.size() + extra.size());
+  put32(file, 2, std::uint32_t(off + rows.size()));
+  put32(file, 10, off);
+  return file + info + extra + rows;
+}
+
+}  // namespace
+
+// Pixels of 16 bits: 5-5-5 without masks, 5-6-5 and other layouts by their
+// masks; each channel is scaled to 0..255.
+TEST(BmpStream, ReadsSixteenBitLayouts) {
+  const struct Case {
+    const char* what;
+    std::uint32_t compression, infoSize;
+    std::vector<std::uint32_t> masks;
+    std::uint16_t pixels[6];  // bottom row first: red, green, blue, white, black, mid grey
+    std::uint8_t mid[3];      // red, green, blue of the mid grey
+  } cases[] = {
+      {"5-5-5", 0, 40, {}, {0x7C00, 0x03E0, 0x001F, 0x7FFF, 0, 0x4210}, {132, 132, 132}},
+      {"5-6-5 masks after the header", 3, 40, {0xF800, 0x07E0, 0x001F},
+       {0xF800, 0x07E0, 0x001F, 0xFFFF, 0, 0x8410}, {132, 130, 132}},
+      {"4-4-4 masks in the header", 3, 56, {0x0F00, 0x00F0, 0x000F},
+       {0x0F00, 0x00F0, 0x000F, 0x0FFF, 0, 0x0888}, {136, 136, 136}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::istringstream in(Bmp16(c.compression, c.infoSize, c.masks, c.pixels));
+    TBitmap b;
+    ASSERT_NO_THROW(b.LoadFromStream(in));
+    ASSERT_EQ(b.Width(), 3);
+    ASSERT_EQ(b.Height(), 2);
+    EXPECT_EQ(b.Pixel(0, 1), RGB(255, 0, 0));
+    EXPECT_EQ(b.Pixel(1, 1), RGB(0, 255, 0));
+    EXPECT_EQ(b.Pixel(2, 1), RGB(0, 0, 255));
+    EXPECT_EQ(b.Pixel(0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(b.Pixel(1, 0), RGB(0, 0, 0));
+    EXPECT_EQ(b.Pixel(2, 0), RGB(c.mid[0], c.mid[1], c.mid[2]));
+  }
+}
+
+// Run-length data of a few bytes cannot fill millions of pixels: such a
+// picture is refused before its bitmap exists, and the reading stays small.
+TEST(BmpStream, RunLengthBombIsRefusedWithinLittleMemory) {
+  RawBmp r;
+  r.bits = 8, r.compression = 1, r.width = 16000, r.height = 10000, r.pixelBytes = 1024 + 6, r.offBits = 54 + 1024;
+  std::string bytes = r.Bytes();
+  std::memcpy(&bytes[34], "\x06\0\0\0", 4);  // the run-length data's size
+  std::memcpy(&bytes[bytes.size() - 6], "\xff\x01\x00\x00\x00\x01", 6);
+  const long long growth = hostile::PeakGrowth([&] {
+    std::istringstream in(bytes);
+    TBitmap b;
+    try {
+      b.LoadFromStream(in);
+      std::_Exit(3);
+    } catch (const EPictureError&) {
+    }
+  });
+  ASSERT_GE(growth, 0);
+  EXPECT_LT(growth, 16ll << 20);
+  std::istringstream in(bytes);
+  TBitmap b;
+  EXPECT_THROW(b.LoadFromStream(in), EPictureError);
+}
+
+// A FIFO at a picture's name is refused at once, never waited for.
+TEST(BmpStream, FifoOrFolderAtThePathFailsAtOnce) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo.bmp";
+  hostile::TFifo guard(fifo);
+  ASSERT_TRUE(guard.Made());
+  TBitmap b;
+  EXPECT_THROW(b.LoadFromFile(fifo), EPictureError);
+  EXPECT_THROW(b.LoadFromFile(dir / "."), EPictureError);
+  EXPECT_FALSE(guard.Blocked());
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "PictureFiles.h"
+#include "tests/support/HostileFiles.h"
 
 namespace {
 
@@ -127,4 +128,65 @@ TEST(Jpeg, FileErrorsNameThePath) {
       EXPECT_NE(std::string(e.what()).find(p), std::string::npos) << e.what();
     }
   }
+}
+
+namespace {
+
+// Offset of the first marker of the given code, or 0.
+std::size_t MarkerAt(const std::vector<std::uint8_t>& jpeg, std::uint8_t code) {
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == code) return i;
+  return 0;
+}
+
+}  // namespace
+
+// Stray bytes between header markers leave the picture whole, as other
+// decoders show it; damage inside the coded data still refuses it.
+TEST(Jpeg, StrayBytesBetweenHeaderMarkersAreAccepted) {
+  const std::vector<std::uint8_t> good = EncodeJpeg(Smooth(40, 24), 90, "stream");
+  const TBitmap expected = DecodeJpeg(good.data(), good.size(), "stream");
+  for (std::uint8_t before : {std::uint8_t(0xDB), std::uint8_t(0xC0), std::uint8_t(0xDA)}) {
+    SCOPED_TRACE(int(before));
+    std::vector<std::uint8_t> stray = good;
+    const std::size_t at = MarkerAt(stray, before);
+    ASSERT_GT(at, 0u);
+    stray.insert(stray.begin() + std::ptrdiff_t(at), {0x12, 0x34, 0x00, 0x56});
+    TBitmap read;
+    ASSERT_NO_THROW(read = DecodeJpeg(stray.data(), stray.size(), "stream"));
+    EXPECT_EQ(BitmapToRgb(read), BitmapToRgb(expected));
+  }
+  std::vector<std::uint8_t> damaged = good;
+  damaged.insert(damaged.end() - 2, {0xFF, 0xD3, 0x11});  // a marker inside the scan
+  ExpectPictureError(damaged, "marker in the scan data");
+}
+
+// A frame header promising 8000 x 8000 pixels over a few hundred bytes of
+// data is refused before a bitmap of that size exists.
+TEST(Jpeg, PictureItsDataCannotFillIsRefusedWithinLittleMemory) {
+  std::vector<std::uint8_t> bomb = EncodeJpeg(Smooth(16, 16), 90, "stream");
+  const std::size_t sof = MarkerAt(bomb, 0xC0);
+  ASSERT_GT(sof, 0u);
+  bomb[sof + 5] = bomb[sof + 7] = 0x1F;  // 8000 = 0x1F40
+  bomb[sof + 6] = bomb[sof + 8] = 0x40;
+  const long long growth = hostile::PeakGrowth([&] {
+    try {
+      DecodeJpeg(bomb.data(), bomb.size(), "stream");
+    } catch (const EPictureError&) {
+    }
+  });
+  ASSERT_GE(growth, 0);
+  EXPECT_LT(growth, 16ll << 20);
+  ExpectPictureError(bomb, "8000 x 8000 from a few hundred bytes");
+}
+
+TEST(Jpeg, FifoOrFolderAtThePathFailsAtOnce) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo.jpg";
+  hostile::TFifo guard(fifo);
+  ASSERT_TRUE(guard.Made());
+  TJPEGImage jpeg;
+  EXPECT_THROW(jpeg.LoadFromFile(fifo), EPictureError);
+  EXPECT_THROW(jpeg.LoadFromFile(dir / "."), EPictureError);
+  EXPECT_FALSE(guard.Blocked());
 }

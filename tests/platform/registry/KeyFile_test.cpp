@@ -63,43 +63,57 @@ TEST(KeyFile, AcceptsCommentsAndBlankLines) {
   EXPECT_EQ(key.Find("B")->data, "x\\y");
 }
 
-TEST(KeyFile, RefusesDamagedText) {
+// Damage costs only the lines it touches: the text is reported as not
+// whole, and every readable line is still taken.
+TEST(KeyFile, DamagedTextKeepsWhatItCanRead) {
   const std::string good = "zumo-registry-key 1\nclass \"config\"\nvalue \"A\" dword 1\nend\n";
+  const NamedValue a1{"A", {kDword, std::string("\1\0\0\0", 4)}};
+  const NamedValue a2{"A", {kDword, std::string("\2\0\0\0", 4)}};
+  const NamedValue b2{"B", {kDword, std::string("\2\0\0\0", 4)}};
   const struct {
     const char* name;
     std::string text;
+    KeyFile kept;
   } cases[] = {
-      {"empty", ""},
-      {"no signature", "class \"config\"\nend\n"},
-      {"other signature", "zumo-registry-key 2\nend\n"},
-      {"no end", "zumo-registry-key 1\nclass \"config\"\nvalue \"A\" dword 1\n"},
-      {"cut inside a value", good.substr(0, 45)},
-      {"unclosed quote", "zumo-registry-key 1\nvalue \"A dword 1\nend\n"},
-      {"short escape", "zumo-registry-key 1\nvalue \"A\" sz \"\\x4\"\nend\n"},
+      {"empty", "", {}},
+      {"no signature", "class \"config\"\nvalue \"A\" dword 1\nend\n", {"config", {a1}}},
+      {"other signature", "zumo-registry-key 2\nvalue \"A\" dword 1\nend\n", {"", {a1}}},
+      {"no end", "zumo-registry-key 1\nclass \"config\"\nvalue \"A\" dword 1\n", {"config", {a1}}},
+      // A last line without its end may be cut inside a number: not taken.
+      {"cut inside a value", good.substr(0, 45), {"config", {}}},
+      {"cut inside a number", "zumo-registry-key 1\nvalue \"B\" dword 2\nvalue \"A\" dword 1", {"", {b2}}},
+      {"unclosed quote", "zumo-registry-key 1\nvalue \"A dword 1\nvalue \"B\" dword 2\nend\n", {"", {b2}}},
+      {"short escape", "zumo-registry-key 1\nvalue \"A\" sz \"\\x4\"\nend\n", {}},
       // A broken quoted text must not be read again as a number.
-      {"bad escape before digits", "zumo-registry-key 1\nvalue \"A\" sz \"\\12\nend\n"},
-      {"control byte before digits", "zumo-registry-key 1\nvalue \"A\" dword \"\t5\nend\n"},
-      {"unknown escape", "zumo-registry-key 1\nvalue \"A\" sz \"\\n\"\nend\n"},
-      {"raw control byte", "zumo-registry-key 1\nvalue \"A\" sz \"a\tb\"\nend\n"},
-      {"unknown type", "zumo-registry-key 1\nvalue \"A\" text \"a\"\nend\n"},
-      {"negative type", "zumo-registry-key 1\nvalue \"A\" -1 \"a\"\nend\n"},
-      {"number too big", "zumo-registry-key 1\nvalue \"A\" dword 2147483648\nend\n"},
-      {"number with junk", "zumo-registry-key 1\nvalue \"A\" dword 12x\nend\n"},
-      {"trailing junk", "zumo-registry-key 1\nvalue \"A\" dword 1 2\nend\n"},
-      {"same name twice", "zumo-registry-key 1\nvalue \"A\" dword 1\nvalue \"a\" dword 2\nend\n"},
-      {"two classes", "zumo-registry-key 1\nclass \"a\"\nclass \"b\"\nend\n"},
-      {"line after end", good + "value \"B\" dword 2\n"},
-      {"unknown line", "zumo-registry-key 1\nvalues \"A\" dword 1\nend\n"},
-      {"crlf", "zumo-registry-key 1\r\nend\r\n"},
-      {"too big", "zumo-registry-key 1\n# " + std::string(kMaxKeyFileSize, 'x') + "\nend\n"},
+      {"bad escape before digits", "zumo-registry-key 1\nvalue \"A\" sz \"\\12\nend\n", {}},
+      {"control byte before digits", "zumo-registry-key 1\nvalue \"A\" dword \"\t5\nend\n", {}},
+      {"unknown escape", "zumo-registry-key 1\nvalue \"A\" sz \"\\n\"\nend\n", {}},
+      {"raw control byte", "zumo-registry-key 1\nvalue \"A\" sz \"a\tb\"\nend\n", {}},
+      {"unknown type", "zumo-registry-key 1\nvalue \"A\" text \"a\"\nend\n", {}},
+      {"negative type", "zumo-registry-key 1\nvalue \"A\" -1 \"a\"\nend\n", {}},
+      {"number too big", "zumo-registry-key 1\nvalue \"A\" dword 2147483648\nend\n", {}},
+      {"number with junk", "zumo-registry-key 1\nvalue \"A\" dword 12x\nend\n", {}},
+      {"trailing junk", "zumo-registry-key 1\nvalue \"A\" dword 1 2\nend\n", {}},
+      {"same name twice: the later counts",
+       "zumo-registry-key 1\nvalue \"A\" dword 1\nvalue \"a\" dword 2\nend\n", {"", {a2}}},
+      {"two classes", "zumo-registry-key 1\nclass \"a\"\nclass \"b\"\nend\n", {"b", {}}},
+      {"line after end", good + "value \"B\" dword 2\n", {"config", {a1, b2}}},
+      {"unknown line", "zumo-registry-key 1\nvalues \"A\" dword 1\nvalue \"B\" dword 2\nend\n", {"", {b2}}},
+      {"too big", "zumo-registry-key 1\n# " + std::string(kMaxKeyFileSize, 'x') + "\nend\n", {}},
   };
   for (const auto& c : cases) {
     KeyFile key{"left over", {{"X", {kDword, "1234"}}}};
     EXPECT_FALSE(ParseKeyFile(c.text, key)) << c.name;
-    EXPECT_EQ(key, KeyFile{}) << c.name;
+    EXPECT_EQ(key, c.kept) << c.name;
   }
   KeyFile key;
   EXPECT_TRUE(ParseKeyFile(good, key));
+}
+
+TEST(KeyFile, CrLfLineEndsAreLineEnds) {
+  KeyFile key;
+  ASSERT_TRUE(ParseKeyFile("zumo-registry-key 1\r\nclass \"config\"\r\nvalue \"A\" sz \"x\\x00\"\r\nend\r\n", key));
+  EXPECT_EQ(key, (KeyFile{"config", {{"A", {kString, std::string("x", 2)}}}}));
 }
 
 TEST(KeyFile, NamesMatchWithoutCase) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <random>
 
 #include <cstdlib>
 #include <filesystem>
@@ -88,20 +93,84 @@ TEST_F(RegistryTest, WritesLeaveNoTemporaryFiles) {
   EXPECT_EQ(names, (std::set<std::string>{"key.reg", "key.lock"}));
 }
 
-TEST_F(RegistryTest, ADamagedFileReadsEmptyAndTheNextWriteReplacesIt) {
+TEST_F(RegistryTest, ADamagedFileKeepsItsReadableValuesThroughTheNextWrite) {
+  const std::string head = "zumo-registry-key 1\nclass \"config\"\n";
+  const std::string author = "value \"Author\" sz \"Kim\\x00\"\n";
+  const std::string scale = "value \"Print_Scale\" dword 150\n";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"CR LF line ends", "zumo-registry-key 1\r\nclass \"config\"\r\nvalue \"Author\" sz \"Kim\\x00\"\r\n"
+                          "value \"Print_Scale\" dword 150\r\nend\r\n"},
+      {"a duplicated name", head + "value \"Print_Scale\" dword 7\n" + author + scale + "end\n"},
+      {"a cut-off end", head + author + scale + "en"},
+      {"a damaged line", head + author + "value \"Pen_ExMax\" dw\x01rd 5\n" + scale + "end\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(KeyFolder());
+    fs::create_directories(KeyFolder());
+    const fs::path file = KeyFolder() / "key.reg";
+    std::ofstream(file, std::ios::binary) << c.text;
+    auto key = Key::Open(kSubkey);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->Query("Author"), (Value{kString, std::string("Kim", 4)}));
+    ASSERT_TRUE(Key::Create(kSubkey, "config")->Set("Replay_Rate", {kDword, std::string("\3\0\0\0", 4)}));
+    KeyFile after;
+    ASSERT_TRUE(ParseKeyFile(Slurp(file), after)) << "the write leaves a whole file";
+    EXPECT_EQ(after.className, "config");
+    ASSERT_NE(after.Find("Author"), nullptr);
+    EXPECT_EQ(after.Find("Author")->data, std::string("Kim", 4));
+    ASSERT_NE(after.Find("Print_Scale"), nullptr);
+    EXPECT_EQ(after.Find("Print_Scale")->data, std::string("\x96\0\0\0", 4)) << "the later value counts";
+    EXPECT_NE(after.Find("Replay_Rate"), nullptr);
+    const bool whole = c.text.find('\r') != std::string::npos;
+    EXPECT_EQ(fs::exists(KeyFolder() / "key.reg.damaged"), !whole);
+    if (!whole) {
+      EXPECT_EQ(Slurp(KeyFolder() / "key.reg.damaged"), c.text) << "kept as it was";
+    }
+  }
+}
+
+// A FIFO at the file's name would block an open for ever; it reads as
+// damaged and empty at once, and the next write puts a file in its place.
+TEST_F(RegistryTest, AFifoAtTheFileReadsAsNoValuesWithoutBlocking) {
+  fs::create_directories(KeyFolder());
+  const fs::path file = KeyFolder() / "key.reg";
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  auto key = Key::Open(kSubkey);
+  ASSERT_TRUE(key);
+  EXPECT_FALSE(key->Query("Author"));
+  EXPECT_EQ(key->ClassName(), "");
+  ASSERT_TRUE(key->Set("Author", {kString, std::string("Kim", 4)}));
+  EXPECT_TRUE(fs::is_regular_file(file));
+  EXPECT_EQ(key->Query("Author"), (Value{kString, std::string("Kim", 4)}));
+}
+
+// Writers killed at any moment leave only the staging name, and the next
+// write removes it together with the temporary names of older writers.
+TEST_F(RegistryTest, KilledWritersLeaveNothingBehind) {
   auto key = Key::Create(kSubkey, "config");
   ASSERT_TRUE(key->Set("Author", {kString, std::string("Kim", 4)}));
-  const std::string text = Slurp(key->FilePath());
-  std::ofstream(key->FilePath(), std::ios::binary | std::ios::trunc) << text.substr(0, text.size() - 4);
-  EXPECT_FALSE(key->Query("Author"));
-  EXPECT_EQ(Key::Open(kSubkey)->ClassName(), "");
-
-  ASSERT_TRUE(Key::Create(kSubkey, "config")->Set("Replay_Rate", {kDword, "\3\0\0\0"}));
-  KeyFile file;
-  ASSERT_TRUE(ParseKeyFile(Slurp(key->FilePath()), file));
-  EXPECT_EQ(file.className, "config");
-  ASSERT_EQ(file.values.size(), 1u);
-  EXPECT_EQ(file.values[0].name, "Replay_Rate");
+  std::ofstream(KeyFolder() / "key.reg.Ab12Cd") << "left by an older writer";
+  std::mt19937 random(7);
+  for (int kill = 0; kill < 40; ++kill) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) key->Set("N", {kDword, std::string(4, char(i))});
+    }
+    usleep(useconds_t(random() % 3000));
+    ::kill(child, SIGKILL);
+    int status;
+    waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(key->Set("Last", {kDword, "abcd"}));
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(KeyFolder())) names.insert(e.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"key.reg", "key.lock"}));
+  EXPECT_EQ(key->Query("Author"), (Value{kString, std::string("Kim", 4)}));
 }
 
 TEST_F(RegistryTest, AValueTooBigForTheReaderIsNotStored) {

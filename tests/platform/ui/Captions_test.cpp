@@ -1,5 +1,6 @@
 // Caption files: how lines are counted, and which lines a form takes.
 #include <gtest/gtest.h>
+#include "tests/support/HostileFiles.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,13 @@ TEST_F(CaptionFileTest, MissingFileOrAFolderOfThatNameGivesTheBuiltInLines) {
   EXPECT_EQ(ui::LoadCaptionLines(folder, "Missing.txt", 3, builtIn), builtIn);
   ASSERT_EQ(mkdir((folder + "Dir.txt").c_str(), 0700), 0);
   EXPECT_EQ(ui::LoadCaptionLines(folder, "Dir.txt", 3, builtIn), builtIn);
+}
+
+TEST_F(CaptionFileTest, FifoOfThatNameGivesTheBuiltInLinesAtOnce) {
+  hostile::TFifo fifo(folder + "Fifo.txt");
+  ASSERT_TRUE(fifo.Made());
+  EXPECT_EQ(ui::LoadCaptionLines(folder, "Fifo.txt", 3, builtIn), builtIn);
+  EXPECT_FALSE(fifo.Blocked());
 }
 
 TEST_F(CaptionFileTest, UnreadableFileRaisesThePlatformError) {

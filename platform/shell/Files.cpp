@@ -1,0 +1,158 @@
+#include "platform/shell/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ext/stdio_filebuf.h>
+#include <cstdint>
+#include <new>
+
+namespace shell {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : FFd(fd) {}
+  ~Fd() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return FFd; }
+  int Release() {
+    const int fd = FFd;
+    FFd = -1;
+    return fd;
+  }
+  bool Close() { return ::close(Release()) == 0; }
+
+ private:
+  int FFd;
+};
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= std::size_t(n);
+  }
+  return true;
+}
+
+// Gives an unnamed file a name; /proc serves where the direct form needs a
+// privilege the process lacks.
+bool LinkUnnamed(int fd, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int OpenRegularFile(const std::string& path) {
+  // Non-blocking, so a FIFO without a writer opens at once and is refused.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.Get() < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+  return fd.Release();
+}
+
+TReadResult ReadRegularFile(const std::string& path, std::string& out, std::size_t maxSize) {
+  out.clear();
+  Fd fd(OpenRegularFile(path));
+  if (fd.Get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return TReadResult::kMissing;
+    return errno == EISDIR || errno == EINVAL ? TReadResult::kNotRegular : TReadResult::kFailed;
+  }
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) return TReadResult::kFailed;
+  if (std::uint64_t(st.st_size) > maxSize) return TReadResult::kTooLarge;
+  try {
+    out.resize(std::size_t(st.st_size));
+  } catch (const std::bad_alloc&) {
+    return TReadResult::kFailed;
+  }
+  std::size_t used = 0;
+  while (used < out.size()) {
+    const ssize_t n = ::read(fd.Get(), out.data() + used, out.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.clear();
+      return TReadResult::kFailed;
+    }
+    if (n == 0) break;  // shrank meanwhile: what is there
+    used += std::size_t(n);
+  }
+  out.resize(used);
+  return TReadResult::kRead;
+}
+
+TRegularFileStream::TRegularFileStream(const std::string& path) : std::istream(nullptr) {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) {
+    setstate(std::ios::failbit);
+    return;
+  }
+  // The buffer owns the descriptor and closes it.
+  FBuf = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::in | std::ios::binary);
+  rdbuf(FBuf.get());
+}
+
+TRegularFileStream::~TRegularFileStream() { rdbuf(nullptr); }
+
+int CreateUnnamedFile(const std::string& folder, const std::string& fallbackName) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  ::unlink(fallbackName.c_str());
+  Fd named(::open(fallbackName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (named.Get() < 0) return -1;
+  if (::unlink(fallbackName.c_str()) != 0) return -1;
+  return named.Release();
+}
+
+bool ReplaceFileContents(const std::string& path, const std::string& staging, const void* data,
+                         std::size_t size, mode_t mode) {
+  const std::string folder = FolderOf(path);
+  ::unlink(staging.c_str());
+  int raw = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const bool named = raw < 0;
+  if (named) raw = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  Fd fd(raw);
+  if (fd.Get() < 0) return false;
+  const bool written = WriteAll(fd.Get(), static_cast<const unsigned char*>(data), size) &&
+                       ::fchmod(fd.Get(), mode) == 0 && ::fsync(fd.Get()) == 0;
+  if (!written && !named) return false;  // it had no name: nothing to remove
+  const bool ok = written && (named || LinkUnnamed(fd.Get(), staging)) && fd.Close() &&
+                  ::rename(staging.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(staging.c_str());
+    return false;
+  }
+  SyncFolder(folder);
+  return true;
+}
+
+}  // namespace shell

@@ -1,0 +1,104 @@
+#pragma once
+// Test helpers for hostile surroundings: the peak memory some work
+// takes (in a child process, so it works under the sanitizers too) and a
+// FIFO that releases a reader blocked on it instead of hanging the test.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace hostile {
+
+inline long long StatusBytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
+  return -1;
+}
+
+// Runs work in a forked child and returns how far its peak resident memory
+// rose above what it held at the start; -1 when the child died.
+inline long long PeakGrowth(const std::function<void()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    ::close(fds[0]);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := now
+    const long long before = StatusBytes("VmRSS");
+    try {
+      work();
+    } catch (...) {
+    }
+    const long long growth = StatusBytes("VmHWM") - before;
+    (void)!::write(fds[1], &growth, sizeof growth);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  long long growth = -1;
+  if (::read(fds[0], &growth, sizeof growth) != ssize_t(sizeof growth)) growth = -1;
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return growth;
+}
+
+// A FIFO at path. A reader that still has it open (blocked) after the grace
+// time is released by a writer opening it, and Blocked() says so.
+class TFifo {
+ public:
+  explicit TFifo(std::string path, std::chrono::seconds grace = std::chrono::seconds(5))
+      : FPath(std::move(path)) {
+    FMade = ::mkfifo(FPath.c_str(), 0600) == 0;
+    FWatch = std::thread([this, grace] {
+      std::unique_lock<std::mutex> lock(FMutex);
+      const auto deadline = std::chrono::steady_clock::now() + grace;
+      while (!FStop) {
+        if (FWake.wait_until(lock, deadline) == std::cv_status::timeout) break;
+      }
+      while (!FStop) {
+        const int fd = ::open(FPath.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+          FBlocked = true;
+          ::close(fd);
+        }
+        FWake.wait_for(lock, std::chrono::milliseconds(50));
+      }
+    });
+  }
+  ~TFifo() {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FStop = true;
+    }
+    FWake.notify_all();
+    FWatch.join();
+  }
+  bool Made() const { return FMade; }
+  bool Blocked() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FBlocked;
+  }
+
+ private:
+  std::string FPath;
+  bool FMade = false;
+  bool FStop = false;
+  bool FBlocked = false;
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  std::thread FWatch;
+};
+
+}  // namespace hostile
