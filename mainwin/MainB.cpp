@@ -254,7 +254,7 @@ void TZumo3Win::HookTabletPanel(bool reversed) {
 }
 
 void TZumo3Win::UnhookControls() {
-  for (TWinControl* c : {TabletPanel, ControlPanel, PlayPanel, ZoomPanel, GridPanel})
+  for (TWinControl* c : std::initializer_list<TWinControl*>{TabletPanel, ControlPanel, PlayPanel, ZoomPanel, GridPanel})
     if (c) c->WindowProc = nullptr;
 }
 
