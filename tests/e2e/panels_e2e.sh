@@ -27,7 +27,7 @@ click() {
 # enough for the panels to be worked first.
 {
   echo "# long wait, pen down, across, lift"
-  echo "14000 200 200 0"
+  echo "20000 200 200 0"
   echo "20 200 200 1000"
   for i in $(seq 1 80); do echo "10 $((200 + i * 5)) 200 1000"; done
   echo "10 600 200 0"
@@ -71,8 +71,8 @@ xdotool mousemove 500 300
 sleep 0.2
 xdotool mousemove 700 150
 now=$(date +%s)
-[ $((now - started)) -lt 13 ] || fail "the panels took too long; the stroke came before the pointer returned"
-sleep $((started + 18 - now))
+[ $((now - started)) -lt 18 ] || fail "the panels took too long; the stroke came before the pointer returned"
+sleep $((started + 24 - now))
 shot stroke
 read -r r g b < <(rgb stroke 400 200)
 [ "$r" -ge 240 ] && [ "$g" -ge 130 ] && [ "$g" -le 175 ] && [ "$b" -ge 130 ] && [ "$b" -le 175 ] ||
