@@ -96,6 +96,7 @@ void TZumo3Win::Construct() {
   DrawCalibrationTarget();  // 28
   ImgGrid->Canvas().Pen.Color = clBlack;  // 29
   ImgGridSelect->Canvas().Brush.Style = TBrushStyle::bsClear;
+  ImgGridSelect->Canvas().Font.Bold = true;
   ImgGridSelect->Canvas().Pen.Color = clBlack;
   FCalibrating = false;  // 30
   FMaxRadius = 10.0f;
