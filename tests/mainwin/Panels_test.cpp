@@ -307,6 +307,24 @@ TEST_F(Panels, PointerBackOnThePaperClosesThePanels) {
   EXPECT_FALSE(A::FWritingEnabled(*w));
 }
 
+TEST_F(Panels, SampleSwitch) {
+  OpenPanels();
+  const TBitmap& selA = *A::FBmpSelA(*w);
+  const TBitmap& selB = *A::FBmpSelB(*w);
+  // No sample: the switch asks for one (the sample command) and shows none.
+  Press(w->ControlPanel, 450, 30);
+  EXPECT_FALSE(A::FSampleShown(*w));
+  // A sample loaded: the switch shows it, and again hides it, keeping it.
+  AddLine(*A::FSampleDocument(*w), 100, 300, 5);
+  Press(w->ControlPanel, 450, 30);
+  EXPECT_TRUE(A::FSampleShown(*w));
+  EXPECT_EQ(ControlSurface().Pixel(412 + 8, 22 + 8), selB.Pixel(8, 8));  // RedrawPaper's indicator
+  Press(w->ControlPanel, 520, 44);
+  EXPECT_FALSE(A::FSampleShown(*w));
+  EXPECT_EQ(A::FSampleDocument(*w)->GetCount(), 1);
+  EXPECT_EQ(ControlSurface().Pixel(412 + 8, 22 + 8), selA.Pixel(8, 8));
+}
+
 TEST_F(Panels, ToolToggle) {
   w->Button1->click();
   EXPECT_EQ(A::FTool(*w), 1);
