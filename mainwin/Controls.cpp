@@ -114,16 +114,19 @@ bool TWinControl::event(QEvent* e) {
     result = message.Result != 0;
   }
   if (paint) {
-    ShowSurface();
+    ShowSurface(static_cast<QPaintEvent*>(e)->rect());
     FPainting = false;
   }
   return result;
 }
 
-void TWinControl::ShowSurface() {
+void TWinControl::ShowSurface(const QRect& area) {
   if (!Surface || Surface->Empty()) return;
+  // Only the part Qt asks for goes through the conversion.
+  const QRect r = area & QRect(0, 0, Surface->Width(), Surface->Height());
+  if (r.isEmpty()) return;
   QPainter painter(this);
-  painter.drawImage(QPoint(0, 0), ToQImage(*Surface, QRect(0, 0, Surface->Width(), Surface->Height())));
+  painter.drawImage(r.topLeft(), ToQImage(*Surface, r));
 }
 
 void TWinControl::DefaultHandler(ui::TMessage& message) {

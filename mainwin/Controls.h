@@ -68,7 +68,7 @@ class TWinControl : public QWidget {
 
  private:
   void DefaultHandler(ui::TMessage& message);
-  void ShowSurface();
+  void ShowSurface(const QRect& area);
   bool FInDefault = false;
   bool FPainting = false;
 };
