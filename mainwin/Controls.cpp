@@ -10,6 +10,7 @@
 
 #include "platform/tablet/TabletEvent.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageControl.h"
 
 namespace {
 
@@ -177,7 +178,12 @@ void TImageControl::paintEvent(QPaintEvent* e) {
   if (!picture || picture->Empty()) return;
   QPainter painter(this);
   if (Stretch) {
-    painter.drawImage(rect(), ToQImage(*picture, QRect(0, 0, picture->Width(), picture->Height())));
+    // A transparent image leaves what lies under it showing where its
+    // picture has the transparent colour (the stamp being placed).
+    if (Transparent && picture->Transparent)
+      painter.drawImage(rect(), ui::ToQImage(*picture, true));
+    else
+      painter.drawImage(rect(), ToQImage(*picture, QRect(0, 0, picture->Width(), picture->Height())));
     return;
   }
   const QRect area = e->rect() & QRect(0, 0, picture->Width(), picture->Height());

@@ -69,6 +69,10 @@ void TZumo3Win::BuildComponents() {
   ImgStamp = NewImage(TabletPanel, 0, 0, 105, 105, false);
   ImgStamp->Stretch = true;
   ImgStamp->Transparent = true;
+  ImgStamp->setAttribute(Qt::WA_OpaquePaintEvent, false);  // the paper shows through its white
+  ImgStamp->setMouseTracking(true);  // it follows the pointer without a button
+  ImgStamp->Mouse.OnClick = [this](TObject* s) { ImgStampClick(s); };
+  ImgStamp->Mouse.OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { ImgStampMouseMove(s, sh, x, y); };
 
   PlayPanel = NewPanel(this, 0, 718, 1024, 52, true);
   PlayPanel->Mouse.OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {

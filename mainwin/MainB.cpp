@@ -345,15 +345,9 @@ void TZumo3Win::DataOpenExecute(TObject*) {}
 
 void TZumo3Win::OpenWordGNDExecute(TObject*) {}
 
-void TZumo3Win::AddStampExecute(TObject*) {}
-
-void TZumo3Win::SaveStampExecute(TObject*) {}
-
 void TZumo3Win::SavePicExecute(TObject*) {}
 
 void TZumo3Win::PrintPicExecute(TObject*) {}
-
-void TZumo3Win::NewPaperExecute(TObject*) {}
 
 void TZumo3Win::CallOptionExecute(TObject*) {}
 

@@ -3,7 +3,8 @@
 // life cycle (MainB.cpp), resources and hot keys (Resources.cpp), tablet
 // input (TabletInput.cpp), paper view (PaperView.cpp), navigation and replay
 // (Navigation.cpp), calibration (Calibration.cpp), the skinned panels
-// (Panels.cpp) and the grid chooser (GridChooser.cpp).
+// (Panels.cpp), the grid chooser (GridChooser.cpp), stamps (Stamps.cpp) and
+// the paper background (PaperBackground.cpp).
 #include <QTimer>
 #include <cstdint>
 #include <memory>
@@ -148,6 +149,12 @@ class TZumo3Win : public ui::TForm {
   void ImgTmpClick(TObject* Sender);
   // The cross target with message line 0, drawn once into ImgTmp.
   void DrawCalibrationTarget();
+
+  // --- stamps (Stamps.cpp); AddStampExecute, SaveStampExecute there and
+  // NewPaperExecute (PaperBackground.cpp) are declared with the commands
+  // the panels run, below
+  void ImgStampClick(TObject* Sender);
+  void ImgStampMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
 
   // --- skinned panels (Panels.cpp)
   void ControlPanelWndProc(ui::TMessage& message);
@@ -356,6 +363,16 @@ class TZumo3Win : public ui::TForm {
   void GridThumbStep(int y);
   void ApplyGridPreset();
 };
+
+// The pixels of a sheet that are not pure white, as a rectangle; the whole
+// sheet when there are none.
+TRect InkBounds(const TBitmap& sheet);
+// A background picture by its file name: ".BMP" in any case is read as BMP,
+// anything else as JPEG.
+std::unique_ptr<TBitmap> LoadBackgroundPicture(const std::string& name);
+// Lightens every colour byte: 1 ("50 %") to (b >> 1) + 127, 2 and above
+// ("75 %") to (b >> 2) + 191; 0 leaves the picture alone.
+void LightenPicture(TBitmap& picture, int transparency);
 
 // The program's main window while it exists.
 extern TZumo3Win* Zumo3Win;

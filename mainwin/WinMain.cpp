@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "dialogs/LoginDialog.h"
+#include "dialogs/StampDialog.h"
 #include "mainwin/MainB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -69,8 +70,10 @@ int Run(ui::TApplication& app) {
   CloseOnStopSignals(&app);
   auto main = ui::CreateForm<TZumo3Win>();
   gRunningWindow = main.get();
-  // The stamp chooser, options form and save options dialog are created here
-  // once they exist; the author dialog made at start is never shown.
+  auto stamps = ui::CreateForm<TStampDlg>(main.get());
+  StampDlg = stamps.get();
+  // The options form and save options dialog are created here once they
+  // exist; the author dialog made at start is never shown.
   auto login = ui::CreateForm<TLoginDlg>();
   LoginDlg = login.get();
   // The end of the desktop session closes the window the same way.
@@ -83,6 +86,7 @@ int Run(ui::TApplication& app) {
   app.exec();
   gRunningWindow = nullptr;
   LoginDlg = nullptr;
+  StampDlg = nullptr;
   return 0;
 }
 

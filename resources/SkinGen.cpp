@@ -13,6 +13,7 @@
 
 #include "mainwin/SkinLayout.h"
 #include "platform/graphics/Bitmap.h"
+#include "resources/StampGen.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ TBitmap ToBitmap(const QImage& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int stampResult = RunStampGenerator(argc, argv); stampResult >= 0) return stampResult;
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <skin folder>\n", argv[0]);
     return 2;
@@ -219,6 +221,7 @@ int main(int argc, char** argv) {
   const std::string dir = std::string(argv[1]) + "/";
   try {
     for (int i = 0; i < skin::kPictureCount; ++i) ToBitmap(Picture(i)).SaveToFile(dir + skin::kPictures[i].File);
+    WriteStampDialogFace(dir);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -77,7 +77,7 @@ TEST(MainWindowStartup, FailuresShowTheirTextAndEndWithZero) {
   struct {
     const char* Name;
     TLib Codec, Tablet;
-    int MessageLines;  // -1: the default skin's list; -2: no file
+    int MessageLines;  // -1: the default skin's list; -2: no file; -3: no stamp chooser face
     const char* Text;
   } const cases[] = {
       {"no codec library", kNone, kReal, -1, "zUmoCodec.dll not found."},
@@ -86,12 +86,14 @@ TEST(MainWindowStartup, FailuresShowTheirTextAndEndWithZero) {
       {"tablet lacking an entry", kReal, kPartial, -1, "Get processes failed."},
       {"ten message lines", kReal, kReal, 10, "List index out of bounds (10)"},
       {"no message list", kReal, kReal, -2, "List index out of bounds (9)"},
+      {"no stamp chooser face", kReal, kReal, -3, "S_Gnd.bmp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TWindowEnv env;
     if (c.MessageLines >= 0) env.WriteMessages(c.MessageLines);
     if (c.MessageLines == -2) env.RemoveSkinFile("Messages.txt");
+    if (c.MessageLines == -3) env.RemoveSkinFile("S_Gnd.bmp");
     const TRun r = TProgramFolder(env, c.Codec, c.Tablet).Run();
     EXPECT_TRUE(r.Finished);
     EXPECT_FALSE(r.Crashed);

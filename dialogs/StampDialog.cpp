@@ -1,0 +1,372 @@
+#include "dialogs/StampDialog.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "dialogs/StampLayout.h"
+#include "dialogs/StampTurnPictures.h"
+#include "engine/RotateBitmap.h"
+#include "engine/SettingsStore.h"
+#include "platform/ui/Application.h"
+
+TStampDlg* StampDlg = nullptr;
+
+namespace {
+
+using namespace stamp_layout;
+
+constexpr int kThumbnailSide = 50;
+constexpr int kThumbnailGap = 6;
+constexpr int kMinPreview = 20, kMaxPreview = 150, kPreviewStep = 10;
+
+// The picture at w x h, each pixel the mean of four samples of the area it
+// covers: cheap whatever the picture's size, and smooth enough for a stamp.
+// put(x, y, blue, green, red) receives each pixel.
+template <class F>
+void SamplePicture(const TBitmap& b, int w, int h, F&& put) {
+  const int bw = b.Width(), bh = b.Height();
+  if (w <= 0 || h <= 0 || bw <= 0 || bh <= 0) return;
+  // Sample `half` (0 or 1) of output pixel i lies at (i + 1/4 + half/2) / to.
+  auto at = [](int i, int half, int from, int to) {
+    return std::min(from - 1, int((std::int64_t(4 * i + 1 + 2 * half) * from) / (4 * std::int64_t(to))));
+  };
+  std::vector<int> columns(2 * std::size_t(w));
+  for (int x = 0; x < w; ++x) columns[2 * x] = 3 * at(x, 0, bw, w), columns[2 * x + 1] = 3 * at(x, 1, bw, w);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* r0 = b.ScanLine(at(y, 0, bh, h));
+    const std::uint8_t* r1 = b.ScanLine(at(y, 1, bh, h));
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t *a = r0 + columns[2 * x], *c = r0 + columns[2 * x + 1];
+      const std::uint8_t *d = r1 + columns[2 * x], *e = r1 + columns[2 * x + 1];
+      put(x, y, (a[0] + c[0] + d[0] + e[0] + 2) / 4, (a[1] + c[1] + d[1] + e[1] + 2) / 4,
+          (a[2] + c[2] + d[2] + e[2] + 2) / 4);
+    }
+  }
+}
+
+QImage ScaledPicture(const TBitmap& b, int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  SamplePicture(b, w, h, [&image](int x, int y, int blue, int green, int red) {
+    reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgb(red, green, blue);
+  });
+  return image;
+}
+
+// A stamp picture shown stretched. The picture never changes once set, so
+// its scaled form is made once per size instead of at every paint: a folder
+// of large stamps then costs little more than reading them.
+class TStampImage : public ui::TImageControl {
+ public:
+  explicit TStampImage(QWidget* parent) : ui::TImageControl(parent) {
+    SetPicture(TBitmap());
+    Stretch = true;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!Picture() || Picture()->Empty() || width() <= 0 || height() <= 0) return;
+    if (FScaled.size() != size()) FScaled = ScaledPicture(*Picture(), width(), height());
+    QPainter(this).drawImage(0, 0, FScaled);
+  }
+
+ private:
+  QImage FScaled;
+};
+
+QScrollArea* NewScrollBox(QWidget* parent, const TBox& box) {
+  auto* area = new QScrollArea(parent);
+  area->setGeometry(box.Left, box.Top, box.Width, box.Height);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(false);
+  QPalette white = area->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  area->setPalette(white);
+  area->viewport()->setAutoFillBackground(true);
+  auto* content = new QWidget;
+  content->setAutoFillBackground(true);
+  content->setPalette(white);
+  content->resize(area->viewport()->size());
+  area->setWidget(content);
+  return area;
+}
+
+// Grows the scrolled surface so the image stays reachable.
+void FitContent(QScrollArea* area, const QWidget* image) {
+  QWidget* content = area->widget();
+  const QRect r = image->geometry();
+  content->resize(content->size().expandedTo(QSize(r.right() + 1 + 4, r.bottom() + 1 + 4)));
+}
+
+std::unique_ptr<TBitmap> TurnPicture(int turns) {
+  const TEmbeddedPicture data = StampTurnPicture(turns);
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data.Data), data.Size));
+  auto picture = std::make_unique<TBitmap>();
+  picture->LoadFromStream(in);
+  picture->Transparent = true;  // its lower-left colour lets the face show
+  return picture;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+bool EndsWithBmp(const std::string& name) {
+  return name.size() >= 4 && Lower(name.substr(name.size() - 4)) == ".bmp";
+}
+
+// The images are children of their scroll box; deleting one takes it off
+// the box at once, as the next listing's layout needs.
+void DeleteImage(ui::TImageControl* image) { delete image; }
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+// Removes the line end ("\n", or "\r\n" of a file written elsewhere).
+bool CutLineEnd(std::string& piece) {
+  if (piece.empty() || piece.back() != '\n') return false;
+  piece.pop_back();
+  if (!piece.empty() && piece.back() == '\r') piece.pop_back();
+  return true;
+}
+
+}  // namespace
+
+TStampSize FitStampSide(int w, int h, int side) {
+  if (w <= 0 && h <= 0) return {};
+  if (w > h) {
+    const float k = float(double(side) / double(w));
+    return {side, int(std::trunc(double(h) * double(k)))};
+  }
+  const float k = float(double(side) / double(h));
+  return {int(std::trunc(double(w) * double(k))), side};
+}
+
+std::vector<std::string> ListStampFiles(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code statError;
+    if (EndsWithBmp(name) && fs::is_regular_file(it->path(), statError)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string la = Lower(a), lb = Lower(b);
+    return la != lb ? la < lb : a < b;
+  });
+  return names;
+}
+
+void ReadOverrideFile(const std::string& path, std::string& skinPath) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return;
+  char buffer[99];  // pieces of at most 98 characters
+  if (!std::fgets(buffer, sizeof buffer, file.get())) return;
+  std::string first = buffer;
+  if (!CutLineEnd(first) || first != "[Zumo3 Option]") return;
+  const char* separators = " \t\r\n";
+  while (std::fgets(buffer, sizeof buffer, file.get())) {
+    std::string piece = buffer;
+    const std::size_t keyStart = piece.find_first_not_of(separators);
+    if (keyStart == std::string::npos) continue;
+    const std::size_t keyEnd = piece.find_first_of(separators, keyStart);
+    if (keyEnd == std::string::npos) continue;  // a key without a value
+    const std::string key = piece.substr(keyStart, keyEnd - keyStart);
+    std::string value = piece.substr(keyEnd + 1);
+    CutLineEnd(value);
+    if (value.empty()) continue;
+    if (key == "Path_Stamp") {
+      RegWriteString("Stamp_Path", value);
+    } else if (key == "Path_Skin") {
+      skinPath = value;
+      RegWriteString("Skin_Path", value);
+    }
+  }
+}
+
+TStampDlg::TStampDlg(QWidget* owner, std::string programDir)
+    : ui::TForm(owner), FProgramDir(std::move(programDir)) {
+  BuildComponents();
+  FRotation = 0;
+  FPreviewSize = 40;
+  FChosen = std::make_unique<TBitmap>();
+  ShowRotation();
+  FSkinPath = RegReadString("Skin_Path", FProgramDir + "Skin/");
+  ReadOverrideFile(FProgramDir + "Zumo3.ini", FSkinPath);
+  FSkinPicture = std::make_unique<TBitmap>();
+  FSkinPicture->LoadFromFile(FSkinPath + "S_Gnd.bmp");
+  FPreview = nullptr;
+  if (!StampDlg) StampDlg = this;
+}
+
+TStampDlg::~TStampDlg() {
+  if (StampDlg == this) StampDlg = nullptr;
+}
+
+void TStampDlg::BuildComponents() {
+  setObjectName("StampDlg");
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setFixedSize(kFormWidth, kFormHeight);
+  SetPosition(ui::TPosition::poOwnerFormCenter);
+  SetCaption("選取印章");
+  ui::TImageControl** pictures[4] = {&Image1, &Image2, &Image3, &Image4};
+  for (int turns = 0; turns < 4; ++turns) {
+    auto* image = new ui::TImageControl(this);
+    image->SetPicture(*TurnPicture(turns));
+    image->SetBounds(392, 8 + 8 * turns, kTurnPictureSide, kTurnPictureSide);
+    image->hide();
+    *pictures[turns] = image;
+    FRotationPictures[turns] = image;
+  }
+  ImageStamp = new ui::TImageControl(this);
+  ImageStamp->SetBounds(kTurnButton.Left, kTurnButton.Top, kTurnButton.Width, kTurnButton.Height);
+  ImageStamp->Transparent = true;
+  ImageStamp->OnClick = [this](QObject* s) { ImageStampClick(s); };
+  ScrollBox1 = NewScrollBox(this, kThumbnailBox);
+  ScrollBox2 = NewScrollBox(this, kPreviewBox);
+}
+
+void TStampDlg::ShowRotation() {
+  ImageStamp->SetPicture(*FRotationPictures[FRotation]->Picture());
+  ImageStamp->update();
+}
+
+void TStampDlg::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  FormPaint(painter);
+}
+
+void TStampDlg::FormPaint(QPainter& Canvas) {
+  if (!FSkinPicture || FSkinPicture->Empty()) return;
+  if (FSkinImage.isNull()) FSkinImage = ui::ToQImage(*FSkinPicture);
+  Canvas.drawImage(0, 0, FSkinImage);
+}
+
+void TStampDlg::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  ui::Protect([&] { FormMouseUp(e->button(), p.x(), p.y()); });
+}
+
+void TStampDlg::FormMouseUp(Qt::MouseButton, int X, int Y) {
+  for (const THotArea& area : kHotAreas) {
+    if (X < area.Left || X > area.Right || Y < area.Top || Y > area.Bottom) continue;
+    switch (area.Command) {
+      case kTake:
+        if (FPreview) ChooseStamp(FPreview);
+        break;
+      case kCancel:
+        Close();
+        break;
+      case kBigger:
+        if (FPreviewSize < kMaxPreview) FPreviewSize += kPreviewStep;
+        SizePreview();
+        break;
+      case kSmaller:
+        if (FPreviewSize > kMinPreview) FPreviewSize -= kPreviewStep;
+        SizePreview();
+        break;
+    }
+    return;
+  }
+}
+
+void TStampDlg::ImageStampClick(QObject*) {
+  FRotation = (FRotation + 1) % 4;
+  ShowRotation();
+}
+
+void TStampDlg::FormActivate() {
+  const std::string folder = RegReadString("Stamp_Path", FProgramDir + "Stamp/");
+  while (!FThumbnails.empty()) {
+    DeleteImage(FThumbnails.front());
+    FThumbnails.pop_front();
+  }
+  FNextX = 4, FNextY = 4, FRowHeight = 0;
+  QWidget* content = ScrollBox1->widget();
+  content->resize(ScrollBox1->viewport()->size());
+  ScrollBox1->ensureVisible(0, 0);
+  // The thumbnails are shown together once made; a picture that cannot be
+  // read ends the listing, and those before it stay.
+  content->hide();
+  struct TShowAtEnd {
+    QWidget* Content;
+    ~TShowAtEnd() { Content->show(); }
+  } showAtEnd{content};
+  for (const std::string& name : ListStampFiles(folder)) {
+    ui::TImageControl* thumbnail = AddThumbnail(InFolder(folder, name));
+    if (!FPreview) SelectStamp(thumbnail);
+  }
+}
+
+ui::TImageControl* TStampDlg::AddThumbnail(const std::string& path) {
+  // Read into the image's own picture; the image joins the box once read.
+  auto made = std::make_unique<TStampImage>(nullptr);
+  TBitmap& picture = *made->Picture();
+  picture.LoadFromFile(path);
+  if (picture.Empty()) throw EPictureError(path + ": the picture holds no pixels");
+  const TStampSize size = FitStampSide(picture.Width(), picture.Height(), kThumbnailSide);
+  if (FNextX != 4 && FNextX + size.Width > ScrollBox1->width() - 16) {
+    FNextX = 4;
+    FNextY += FRowHeight + kThumbnailGap;
+    FRowHeight = 0;
+  }
+  TStampImage* thumbnail = made.release();
+  thumbnail->setParent(ScrollBox1->widget());
+  thumbnail->SetBounds(FNextX, FNextY, size.Width, size.Height);
+  thumbnail->OnClick = [this](QObject* s) { SelectStamp(s); };
+  thumbnail->show();
+  FThumbnails.push_back(thumbnail);
+  FRowHeight = std::max(FRowHeight, size.Height);
+  FNextX += size.Width + kThumbnailGap;
+  FitContent(ScrollBox1, thumbnail);
+  return thumbnail;
+}
+
+void TStampDlg::SelectStamp(QObject* Sender) {
+  const auto* thumbnail = qobject_cast<const ui::TImageControl*>(Sender);
+  if (!thumbnail || !thumbnail->Picture()) return;
+  DeleteImage(FPreview);
+  auto* preview = new TStampImage(ScrollBox2->widget());
+  preview->SetPicture(*thumbnail->Picture());
+  FPreview = preview;
+  FPreview->OnClick = [this](QObject* s) { ChooseStamp(s); };
+  SizePreview();
+  FPreview->show();
+}
+
+void TStampDlg::SizePreview() {
+  if (!FPreview) return;
+  const TBitmap& picture = *FPreview->Picture();
+  const TStampSize size = FitStampSide(picture.Width(), picture.Height(), FPreviewSize);
+  FPreview->SetBounds(8, 8, size.Width, size.Height);
+  FitContent(ScrollBox2, FPreview);
+}
+
+void TStampDlg::ChooseStamp(QObject* Sender) {
+  const auto* image = qobject_cast<const ui::TImageControl*>(Sender);
+  if (!image || !image->Picture()) return;
+  *FChosen = *image->Picture();
+  const int w = FChosen->Width(), h = FChosen->Height();
+  FResultWidth = float(image->width());
+  FResultHeight = float(image->height());
+  if (FRotation != 0 && w > 0 && h > 0) {
+    const bool quarter = FRotation % 2 == 1;
+    TBitmap turned(quarter ? h : w, quarter ? w : h);
+    RotateBitmap24(FChosen->Bits(), w, h, turned.Bits(), FRotation);
+    if (quarter) std::swap(FResultWidth, FResultHeight);
+    *FChosen = turned;
+  }
+  FResult = FChosen.get();
+  Close();
+}

@@ -1,0 +1,158 @@
+// Stamps on the sheet: a stamp taken in the chooser follows the pointer
+// until a click records and draws it, and the inked part of the paper view
+// is cut out as a new stamp picture of the stamp folder.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "dialogs/StampDialog.h"
+#include "engine/FuzzyLine.h"
+#include "mainwin/MainB.h"
+#include "mainwin/MessageList.h"
+#include "mainwin/ViewMath.h"
+
+namespace {
+
+constexpr int kViewOnlyLine = 15;
+
+bool Ink(const std::uint8_t* pixel) { return pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255; }
+
+// Creates the first "Stamp%02d.BMP" of the folder that names nothing yet,
+// exclusively, so a stamp saved at the same time by another program is
+// never overwritten; the descriptor is open for writing.
+int CreateNewStampFile(const std::string& folder, std::string& path) {
+  for (int n = 1; n < INT_MAX; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/Stamp%02d.BMP", n);
+    path = folder + name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  throw EPictureError(path + ": cannot create the picture file");
+}
+
+void WriteNewStamp(const std::string& folder, const TBitmap& picture) {
+  std::ostringstream bytes;
+  picture.SaveToStream(bytes);
+  const std::string data = bytes.str();
+  std::string path;
+  const int fd = CreateNewStampFile(folder, path);
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += std::size_t(n);
+  }
+  const bool closed = ::close(fd) == 0;
+  if (done == data.size() && closed) return;
+  ::unlink(path.c_str());  // no cut-off picture is left for the chooser to list
+  throw EPictureError(path + ": cannot write the picture file");
+}
+
+}  // namespace
+
+TRect InkBounds(const TBitmap& sheet) {
+  const int w = sheet.Width(), h = sheet.Height();
+  // One pass over the rows gives the first and last inked row and, from each
+  // inked row, its first and last inked pixel: the same edges as scanning
+  // the columns, without walking the picture column by column.
+  int top = -1, bottom = -1, left = w, right = -1;
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* row = sheet.ScanLine(y);
+    int first = 0;
+    while (first < w && !Ink(row + 3 * first)) ++first;
+    if (first == w) continue;
+    int last = w - 1;
+    while (!Ink(row + 3 * last)) --last;
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  if (top < 0) return {0, 0, w, h};  // no ink: the whole picture
+  return {left, top, right + 1, bottom + 1};
+}
+
+void TZumo3Win::AddStampExecute(TObject*) {
+  if (FViewOnly && PlayerBar->Position() != 0) {
+    ui::ShowMessage(FMessages->Strings(kViewOnlyLine), this);
+    return;
+  }
+  if (!StampDlg) return;
+  StampDlg->FResult = nullptr;
+  StampDlg->ShowModal();
+  if (!StampDlg->FResult) {
+    FPlacingStamp = false;
+    ImgStamp->hide();
+    return;
+  }
+  FPlacingStamp = true;
+  ImgStamp->SetPicture(*StampDlg->FResult);
+  // The moving stamp leaves out the colour of its lower-left pixel.
+  ImgStamp->Picture()->Transparent = true;
+  ImgStamp->Picture()->TransparentMode = TTransparentMode::tmAuto;
+  ImgStamp->resize(view::Trunc(StampDlg->FResultWidth), view::Trunc(StampDlg->FResultHeight));
+  FStampGrabX = ImgStamp->width() / 2;
+  FStampGrabY = ImgStamp->height() / 2;
+  ImgStamp->show();
+  ImgStamp->raise();
+  ControlPanel->hide();
+  ZoomPanel->hide();
+  GridPanel->hide();
+}
+
+void TZumo3Win::ImgStampMouseMove(TObject*, TShiftState, int X, int Y) {
+  if (FMovingStamp) return;
+  FMovingStamp = true;
+  ImgStamp->move(ImgStamp->x() + X - FStampGrabX, ImgStamp->y() + Y - FStampGrabY);
+  FMovingStamp = false;
+}
+
+void TZumo3Win::ImgStampClick(TObject*) {
+  if (!FPlacingStamp || !ImgStamp->Picture()) return;
+  using view::Trunc;
+  const float L = float(ImgStamp->x()), T = float(ImgStamp->y());
+  const float W = float(ImgStamp->width()), H = float(ImgStamp->height());
+  const float z = FZoom;
+  auto picture = std::make_unique<TBitmap>(*ImgStamp->Picture());
+  TBitmap* B = picture.get();  // the document's from here on
+  FDocument->AddStamp2(std::move(picture), L / z + FOriginX, T / z + FOriginY, W / z, H / z);
+  B->Transparent = true;
+  B->TransparentMode = TTransparentMode::tmFixed;
+  B->TransparentColor = clWhite;
+  FPaperRenderer->FWork->Canvas().StretchDraw({Trunc(4 * L), Trunc(4 * T), Trunc(4 * (L + W)), Trunc(4 * (T + H))},
+                                             *B);
+  FPaperRenderer->UpdateRect(Trunc(L), Trunc(T), Trunc(L + W + 1), Trunc(T + H + 1));
+  const float x = L / z + FOriginX, y = T / z + FOriginY, w = W / z, h = H / z;
+  FOverviewRenderer->FWork->Canvas().StretchDraw({Trunc(x), Trunc(y), Trunc(x + w), Trunc(y + h)}, *B);
+  FOverviewRenderer->UpdateRect(Trunc(x * 0.25f), Trunc(y * 0.25f), Trunc((x + w + 1) * 0.25f),
+                                Trunc((y + h + 1) * 0.25f));
+  FRepaintNeeded = true;
+  const int n = FDocument->GetCount();
+  PlayerBar->SetMax(n);
+  PlayerBar->SetPosition(n);
+  PlayerBar->SetSelEnd(n);
+  PaintPlayBar();
+  FPlacingStamp = false;
+  ImgStamp->hide();
+  FWritingEnabled = true;
+  FViewOnly = 0;
+}
+
+void TZumo3Win::SaveStampExecute(TObject*) {
+  const TBitmap& sheet = *FPaperRenderer->FWork;
+  const TRect ink = InkBounds(sheet);
+  TBitmap stamp(ink.Width(), ink.Height());
+  const std::size_t rowBytes = std::size_t(ink.Width()) * 3;
+  for (int y = 0; y < ink.Height(); ++y)
+    std::memcpy(stamp.ScanLine(y), sheet.ScanLine(ink.Top + y) + 3 * ink.Left, rowBytes);
+  WriteNewStamp(FStampPath, stamp);
+}

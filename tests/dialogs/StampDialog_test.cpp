@@ -1,0 +1,271 @@
+// The stamp chooser: thumbnail and preview sizes, the rows of thumbnails,
+// the size commands and their limits, the quarter turns of a taken stamp,
+// the hot areas, the listing of the stamp folder and the override file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QScrollArea>
+#include <fstream>
+#include <memory>
+
+#include "ModalScript.h"
+#include "StoreFixture.h"
+#include "dialogs/StampDialog.h"
+#include "dialogs/StampLayout.h"
+#include "engine/SettingsStore.h"
+
+namespace {
+
+constexpr TColor kCorner = 0x0000FF;  // marks the stamp's top-left pixel
+
+class StampDlgTest : public StoreFixture {
+ public:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    skin = folder + "Skin/";
+    stamps = folder + "Stamp/";
+    mkdir(skin.c_str(), 0755);
+    mkdir(stamps.c_str(), 0755);
+    WriteFace(skin, clWhite);
+    RegWriteString("Skin_Path", skin);
+    RegWriteString("Stamp_Path", stamps);
+  }
+  static void WriteFace(const std::string& dir, TColor color) {
+    TBitmap face(488, 427);
+    face.SetPixel(0, 0, color);
+    face.SaveToFile(dir + "S_Gnd.bmp");
+  }
+  // A w x h stamp, grey with its top-left pixel marked.
+  void WriteStamp(const std::string& name, int w, int h) {
+    TBitmap b(w, h);
+    b.Canvas().Brush.Color = 0x808080;
+    b.Canvas().FillRect({0, 0, w, h});
+    b.SetPixel(0, 0, kCorner);
+    b.SaveToFile(stamps + name);
+  }
+  std::unique_ptr<TStampDlg> Make() { return std::make_unique<TStampDlg>(nullptr, folder); }
+  static QRect Box(const QWidget* w) { return w->geometry(); }
+  static void Press(TStampDlg& d, stamp_layout::TCommand command) {
+    for (const auto& a : stamp_layout::kHotAreas)
+      if (a.Command == command) d.FormMouseUp(Qt::LeftButton, a.Left, a.Top);
+  }
+
+  std::string skin, stamps;
+};
+
+TEST_F(StampDlgTest, ThumbnailAndPreviewKeepTheStampsShapeInSinglePrecision) {
+  struct {
+    int W, H;
+    QSize Thumbnail, Preview;
+  } const cases[] = {
+      {100, 40, {50, 20}, {40, 16}},
+      {40, 100, {20, 50}, {16, 40}},
+      {7, 7, {49, 50}, {40, 40}},  // 50/7 in single precision times 7 is just below 50
+      {3, 3, {49, 50}, {39, 40}},
+      {300, 300, {50, 50}, {40, 40}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
+    for (const std::string& name : ListStampFiles(stamps)) unlink((stamps + name).c_str());
+    WriteStamp("s.bmp", c.W, c.H);
+    auto d = Make();
+    d->FormActivate();
+    ASSERT_EQ(d->FThumbnails.size(), 1u);
+    EXPECT_EQ(Box(d->FThumbnails[0]), QRect(QPoint(4, 4), c.Thumbnail));
+    ASSERT_NE(d->FPreview, nullptr);
+    EXPECT_EQ(Box(d->FPreview), QRect(QPoint(8, 8), c.Preview));
+    EXPECT_EQ(d->FPreview->Picture()->Width(), c.W);  // the preview holds the full picture
+  }
+}
+
+TEST_F(StampDlgTest, SixThumbnailsFillARowAndTheSeventhStartsBelowTheTallest) {
+  for (int i = 0; i < 7; ++i) WriteStamp("s" + std::to_string(i) + ".bmp", 100, i == 2 ? 80 : 40);
+  auto d = Make();
+  d->FormActivate();
+  ASSERT_EQ(d->FThumbnails.size(), 7u);
+  const int xs[6] = {4, 60, 116, 172, 228, 284};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Box(d->FThumbnails[i]).topLeft(), QPoint(xs[i], 4)) << i;
+  EXPECT_EQ(Box(d->FThumbnails[2]).height(), 40);
+  EXPECT_EQ(Box(d->FThumbnails[6]).topLeft(), QPoint(4, 4 + 40 + 6));
+  // The first thumbnail became the preview; clicking another replaces it.
+  EXPECT_EQ(d->FPreview->Picture()->Height(), 40);
+  d->SelectStamp(d->FThumbnails[2]);
+  EXPECT_EQ(d->FPreview->Picture()->Height(), 80);
+  EXPECT_EQ(d->ScrollBox2->widget()->findChildren<ui::TImageControl*>().size(), 1u);
+}
+
+TEST_F(StampDlgTest, SizeCommandsStopAt150And20) {
+  WriteStamp("s.bmp", 100, 40);
+  auto d = Make();
+  d->FormActivate();
+  for (int i = 0; i < 20; ++i) Press(*d, stamp_layout::kBigger);
+  EXPECT_EQ(d->FPreviewSize, 150);
+  EXPECT_EQ(Box(d->FPreview).size(), QSize(150, 60));
+  Press(*d, stamp_layout::kSmaller);
+  EXPECT_EQ(d->FPreviewSize, 140);
+  for (int i = 0; i < 20; ++i) Press(*d, stamp_layout::kSmaller);
+  EXPECT_EQ(d->FPreviewSize, 20);
+  EXPECT_EQ(Box(d->FPreview).size(), QSize(20, 8));
+}
+
+TEST_F(StampDlgTest, HotAreasIncludeTheirBoundsAndNothingElseAnswers) {
+  struct {
+    int X, Y;
+    int Size;  // FPreviewSize afterwards, from 40
+  } const cases[] = {
+      {389, 320, 50}, {478, 357, 50}, {389, 358, 30}, {478, 395, 30},
+      {388, 330, 40}, {479, 330, 40}, {430, 319, 40}, {430, 396, 40}, {100, 100, 40},
+  };
+  for (const auto& c : cases) {
+    auto d = Make();
+    d->FormMouseUp(Qt::RightButton, c.X, c.Y);  // any button
+    EXPECT_EQ(d->FPreviewSize, c.Size) << c.X << ", " << c.Y;
+  }
+}
+
+TEST_F(StampDlgTest, TurnButtonCyclesAndTheTurnIsAppliedOnlyWhenTaken) {
+  auto d = Make();
+  TBitmap* pictures[4] = {d->Image1->Picture(), d->Image2->Picture(), d->Image3->Picture(), d->Image4->Picture()};
+  for (TBitmap* p : pictures) EXPECT_EQ(p->Width(), 80);
+  const int expected[5] = {0, 1, 2, 3, 0};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(d->FRotation, expected[i]);
+    const TBitmap& shown = *d->ImageStamp->Picture();
+    EXPECT_EQ(std::vector<std::uint8_t>(shown.Bits(), shown.Bits() + shown.ImageSize()),
+              std::vector<std::uint8_t>(pictures[expected[i]]->Bits(),
+                                        pictures[expected[i]]->Bits() + pictures[expected[i]]->ImageSize()));
+    d->ImageStampClick(d->ImageStamp);
+  }
+  EXPECT_EQ(d->FResult, nullptr);
+}
+
+TEST_F(StampDlgTest, TakenStampIsTurnedAtFullResolutionWithTheScreenSizeSwapped) {
+  struct {
+    int Turns;
+    int ChosenW, ChosenH;
+    float ResultW, ResultH;
+    TPoint Corner;  // where the top-left pixel lands
+  } const cases[] = {
+      {0, 100, 40, 40, 16, {0, 0}},
+      {1, 40, 100, 16, 40, {0, 99}},  // to the left: the top edge becomes the left edge
+      {2, 100, 40, 40, 16, {99, 39}},
+      {3, 40, 100, 16, 40, {39, 0}},
+  };
+  WriteStamp("s.bmp", 100, 40);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Turns);
+    auto d = Make();
+    d->FormActivate();
+    for (int i = 0; i < c.Turns; ++i) d->ImageStampClick(d->ImageStamp);
+    d->ChooseStamp(d->FPreview);
+    ASSERT_EQ(d->FResult, d->FChosen.get());
+    EXPECT_EQ(d->FChosen->Width(), c.ChosenW);
+    EXPECT_EQ(d->FChosen->Height(), c.ChosenH);
+    EXPECT_EQ(d->FResultWidth, c.ResultW);
+    EXPECT_EQ(d->FResultHeight, c.ResultH);
+    EXPECT_EQ(d->FChosen->Pixel(c.Corner.x, c.Corner.y), kCorner);
+  }
+}
+
+TEST_F(StampDlgTest, TakingInAModalRunClosesItAndTakingWithoutPreviewDoesNothing) {
+  auto d = Make();
+  // An empty stamp folder: no preview, so the take area leaves the dialog open.
+  RunModal(*d, [&] {
+    Press(*d, stamp_layout::kTake);
+    EXPECT_TRUE(d->InModalRun());
+    Press(*d, stamp_layout::kCancel);
+  });
+  EXPECT_EQ(d->FResult, nullptr);
+  WriteStamp("s.bmp", 100, 40);
+  RunModal(*d, [&] { Press(*d, stamp_layout::kTake); });
+  EXPECT_EQ(d->FResult, d->FChosen.get());
+  EXPECT_EQ(d->FResultWidth, 40.0f);
+  // Size and turn survive to the next showing; the thumbnails are made anew.
+  d->FResult = nullptr;
+  Press(*d, stamp_layout::kBigger);
+  RunModal(*d, [&] {
+    EXPECT_EQ(d->FThumbnails.size(), 1u);
+    d->ChooseStamp(d->FPreview);
+  });
+  EXPECT_EQ(d->FResultWidth, 50.0f);
+}
+
+TEST_F(StampDlgTest, ListingTakesRegularBmpFilesInNameOrder) {
+  for (const char* name : {"b.BMP", "a.bmp", "A.bmp", "C.Bmp", "d.bmp.txt", "A.bmp~"}) WriteStamp(name, 10, 10);
+  mkdir((stamps + "e.bmp").c_str(), 0755);
+  ASSERT_EQ(symlink((stamps + "a.bmp").c_str(), (stamps + "f.bmp").c_str()), 0);
+  ASSERT_EQ(symlink((stamps + "gone").c_str(), (stamps + "g.bmp").c_str()), 0);
+  ASSERT_EQ(mkfifo((stamps + "h.bmp").c_str(), 0644), 0);
+  const std::vector<std::string> expected = {"A.bmp", "a.bmp", "b.BMP", "C.Bmp", "f.bmp"};
+  EXPECT_EQ(ListStampFiles(stamps), expected);
+  EXPECT_TRUE(ListStampFiles(folder + "missing/").empty());
+  auto d = Make();
+  d->FormActivate();
+  EXPECT_EQ(d->FThumbnails.size(), expected.size());
+}
+
+TEST_F(StampDlgTest, UnreadablePictureEndsTheListingAndKeepsTheThumbnailsBefore) {
+  WriteStamp("a.bmp", 10, 10);
+  std::ofstream(stamps + "b.bmp") << "not a picture";
+  WriteStamp("c.bmp", 10, 10);
+  auto d = Make();
+  EXPECT_THROW(d->FormActivate(), EPictureError);
+  EXPECT_EQ(d->FThumbnails.size(), 1u);
+  // An emptied folder gives no thumbnails; the preview stays.
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) unlink((stamps + name).c_str());
+  ui::TImageControl* preview = d->FPreview;
+  d->FormActivate();
+  EXPECT_TRUE(d->FThumbnails.empty());
+  EXPECT_EQ(d->FPreview, preview);
+}
+
+TEST_F(StampDlgTest, MissingFaceFailsTheConstruction) {
+  unlink((skin + "S_Gnd.bmp").c_str());
+  try {
+    Make();
+    FAIL() << "no error";
+  } catch (const EPictureError& e) {
+    EXPECT_NE(std::string(e.what()).find("S_Gnd.bmp"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(StampDlgTest, OverrideFileRedirectsTheFolders) {
+  const std::string other = folder + "other/";
+  mkdir(other.c_str(), 0755);
+  WriteFace(other, 0x00FF00);
+  const std::string longValue = "/x" + std::string(85, 'y');  // 87 characters after "Path_Stamp "
+  struct {
+    const char* Name;
+    std::string Text;
+    std::string Skin, Stamp;  // stored afterwards
+    bool FaceFromOther;
+  } const cases[] = {
+      {"skin folder", "[Zumo3 Option]\nPath_Skin " + other + "\n", other, stamps, true},
+      {"lines ending in CR LF", "[Zumo3 Option]\r\nPath_Stamp /s/\r\nPath_Skin " + other + "\r\n", other, "/s/", true},
+      {"wrong first line", "[Zumo3 Options]\nPath_Skin " + other + "\n", skin, stamps, false},
+      {"unknown keys and empty values", "[Zumo3 Option]\nColour red\nPath_Stamp\nPath_Stamp \n  \n", skin, stamps,
+       false},
+      {"spaces kept", "[Zumo3 Option]\nPath_Stamp  /s/ \n", skin, " /s/ ", false},
+      {"long line read in pieces", "[Zumo3 Option]\nPath_Stamp " + longValue + "Path_Stamp /t/\n", skin, "/t/", false},
+      {"long value cut", "[Zumo3 Option]\nPath_Stamp " + longValue + "zz\n", skin, longValue, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RegWriteString("Skin_Path", skin);
+    RegWriteString("Stamp_Path", stamps);
+    std::ofstream(folder + "Zumo3.ini", std::ios::binary | std::ios::trunc) << c.Text;
+    auto d = Make();
+    EXPECT_EQ(RegReadString("Skin_Path", ""), c.Skin);
+    EXPECT_EQ(RegReadString("Stamp_Path", ""), c.Stamp);
+    EXPECT_EQ(d->FSkinPath, c.Skin);
+    EXPECT_EQ(d->FSkinPicture->Pixel(0, 0), c.FaceFromOther ? 0x00FF00u : clWhite);
+  }
+  // A second space belongs to the folder, which then holds no face.
+  std::ofstream(folder + "Zumo3.ini", std::ios::binary | std::ios::trunc)
+      << "[Zumo3 Option]\nPath_Skin  " << other << "\n";
+  EXPECT_THROW(Make(), EPictureError);
+  EXPECT_EQ(RegReadString("Skin_Path", ""), " " + other);
+}
+
+}  // namespace
