@@ -9,6 +9,7 @@
 #endif
 
 
+#include "engine/BlockAverage.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
 
@@ -154,8 +155,10 @@ void TFuzzyLine::AddSegment(float x1, float y1, float r1) {
   const float d = std::sqrt(d2);
   TCanvas& c = FWork->Canvas();
   const TBox disc = DiscBox(x1, y1, r1);
-  c.Ellipse(disc.Left, disc.Top, disc.Right, disc.Bottom);
-  if (std::fabs(dr) > d) return;  // one disc holds the other
+  if (std::fabs(dr) > d) {  // one disc holds the other
+    c.Ellipse(disc.Left, disc.Top, disc.Right, disc.Bottom);
+    return;
+  }
   double k1 = 0, k2 = 0;
   if (d > kShortStep) {
     k2 = double(dr) / d2;
@@ -176,7 +179,7 @@ void TFuzzyLine::AddSegment(float x1, float y1, float r1) {
     b[i] = {Work(bx), Work(by)};
   }
   const TPoint quad[4] = {a[0], a[1], b[1], b[0]};
-  c.Polygon(quad, 4);
+  c.EllipseAndPolygon({disc.Left, disc.Top, disc.Right, disc.Bottom}, quad, 4);
 }
 
 void TFuzzyLine::LineTo(float x, float y, float radius) {
@@ -202,6 +205,14 @@ void TFuzzyLine::UpdateRect(int left, int top, int right, int bottom) {
   right = std::min(right, width), bottom = std::min(bottom, height);
   if (right <= left || bottom <= top) return;
   const std::size_t from = std::size_t(left) * 12, count = std::size_t(right - left) * 12;
+  if (blockavg::Vectorised()) {
+    const std::size_t readable = std::size_t(FWork->Width() / 4 - left);
+    for (int y = top; y < bottom; ++y)
+      blockavg::Average(FWork->ScanLine(4 * y) + from, FWork->ScanLine(4 * y + 1) + from,
+                        FWork->ScanLine(4 * y + 2) + from, FWork->ScanLine(4 * y + 3) + from,
+                        FTarget->ScanLine(y) + 3 * left, std::size_t(right - left), readable);
+    return;
+  }
   std::uint16_t* sums = FSums.data() + from;
   for (int y = top; y < bottom; ++y) {
     const std::uint8_t* r0 = FWork->ScanLine(4 * y) + from;
@@ -227,29 +238,19 @@ void TFuzzyLine::Clear() {
   std::memset(FWork->Bits(), 255, FWork->ImageSize());
 }
 
+// The work bitmap is far larger than the caches and is read back only by
+// later drawing, so its rows are streamed past them.
 void TFuzzyLine::LoadFromTarget() {
   const int width = std::min({FWidth, FTarget->Width(), FWork->Width() / 4});
   const int height = std::min({FHeight, FTarget->Height(), FWork->Height() / 4});
   const std::size_t rowBytes = std::size_t(width) * 12;
   FRow.resize(rowBytes);
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* in = FTarget->ScanLine(y);
-    std::uint8_t* out = FRow.data();
-    // Two pixels p and q give the 24 bytes (p p p p q q q q) as three
-    // little-endian 64-bit words.
-    int x = 0;
-    for (; x + 1 < width; x += 2, in += 6, out += 24) {
-      const std::uint64_t p = std::uint64_t(in[0]) | std::uint64_t(in[1]) << 8 | std::uint64_t(in[2]) << 16;
-      const std::uint64_t q = std::uint64_t(in[3]) | std::uint64_t(in[4]) << 8 | std::uint64_t(in[5]) << 16;
-      const std::uint64_t w0 = p | p << 24 | (p & 0xFFFF) << 48;
-      const std::uint64_t w1 = p >> 16 | p << 8 | q << 32 | (q & 0xFF) << 56;
-      const std::uint64_t w2 = q >> 8 | q << 16 | q << 40;
-      std::memcpy(out, &w0, 8);
-      std::memcpy(out + 8, &w1, 8);
-      std::memcpy(out + 16, &w2, 8);
-    }
-    for (; x < width; ++x, in += 3, out += 12)
-      for (int k = 0; k < 4; ++k) std::memcpy(out + 3 * k, in, 3);
-    for (int k = 0; k < 4; ++k) std::memcpy(FWork->ScanLine(4 * y + k), FRow.data(), rowBytes);
+    std::uint8_t* const rows[4] = {FWork->ScanLine(4 * y), FWork->ScanLine(4 * y + 1), FWork->ScanLine(4 * y + 2),
+                                   FWork->ScanLine(4 * y + 3)};
+    if (blockavg::SpreadStream(FTarget->ScanLine(y), rows, std::size_t(width))) continue;
+    blockavg::Spread(FTarget->ScanLine(y), FRow.data(), std::size_t(width));
+    for (int k = 0; k < 4; ++k) blockavg::Stream(FRow.data(), FWork->ScanLine(4 * y + k), rowBytes);
   }
+  blockavg::StreamEnd();
 }

@@ -13,6 +13,7 @@
 
 #include "dialogs/PasswordMask.h"
 #include "engine/PenReplay.h"
+#include "engine/PlaybackIndex.h"
 #include "mainwin/Controls.h"
 #include "mainwin/PenMath.h"
 #include "mainwin/SkinLayout.h"
@@ -344,6 +345,11 @@ class TZumo3Win : public ui::TForm {
   void ProgressStep();
   void ProgressStop();
   void RepaintPaper();
+  // Items from the first on through `last` (to the end when `last` is not
+  // in the document) on paper just restored from its layers, resumed from
+  // the playback index's nearest snapshot.
+  void DrawItemsFromFirst(TVEXAPenData* last);
+  std::unique_ptr<TPlaybackIndex> FPlaybackIndex;
   std::int32_t FProgressCounter = 0;
   bool FProgressShown = false;
   // --- navigation (Navigation.cpp)

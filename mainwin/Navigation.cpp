@@ -95,11 +95,7 @@ void TZumo3Win::GotoPrevExecute(TObject*) {
   }
   SetPlayPosition(PlayerBar->Position() - 1);
   ProgressStart(FDocument->GetCount() - 1, kProgressLine);
-  for (TVEXAPenData* item = FDocument->GotoFirst(); item; item = FDocument->GotoNext()) {
-    ProgressStep();
-    DrawItem(item);
-    if (item == q) break;
-  }
+  DrawItemsFromFirst(q);
   ProgressStop();
   RepaintPaper();
 }
@@ -142,12 +138,9 @@ void TZumo3Win::GotoPointExecute(TObject*) {
       FDocument->GotoPrev();
     } else {
       ProgressStart(t, kProgressLine);
-      int k = 1;
-      for (TVEXAPenData* item = FDocument->GotoFirst(); item; item = FDocument->GotoNext(), ++k) {
-        ProgressStep();
-        DrawItem(item);
-        if (k >= t) break;
-      }
+      TVEXAPenData* last = FDocument->FFirst;  // item number t
+      for (int k = 1; k < t && last; ++k) last = last->FNext;
+      DrawItemsFromFirst(last);
       ProgressStop();
     }
   }

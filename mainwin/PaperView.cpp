@@ -296,14 +296,33 @@ void TZumo3Win::RedrawPaper() {
   TVEXAPenData* last = FDocument->GetCurrent();
   if (PlayerBar->Position() != 0) {
     ProgressStart(FDocument->GetCount(), kProgressLine);
-    for (TVEXAPenData* item = FDocument->GotoFirst(); item; item = FDocument->GotoNext()) {
-      ProgressStep();
-      DrawItem(item);
-      if (item == last) break;
-    }
+    DrawItemsFromFirst(last);
     ProgressStop();
   }
   RepaintPaper();
+}
+
+// The snapshot the index puts back stands for the drawing of the items it
+// holds; they still count for the progress panel and move the document's
+// current item as drawing them would.
+void TZumo3Win::DrawItemsFromFirst(TVEXAPenData* last) {
+  if (!FPlaybackIndex)
+    FPlaybackIndex =
+        std::make_unique<TPlaybackIndex>(std::vector<TFuzzyLine*>{FPaperRenderer.get(), FOverviewRenderer.get()});
+  const int held = FPlaybackIndex->Resume({FZoom, FOriginX, FOriginY}, FDocument->FFirst, last);
+  TVEXAPenData* item = FDocument->GotoFirst();
+  int number = 1;
+  for (; item && number <= held; ++number) {
+    ProgressStep();
+    if (item == last) return;
+    item = FDocument->GotoNext();
+  }
+  for (; item; item = FDocument->GotoNext(), ++number) {
+    ProgressStep();
+    DrawItem(item);
+    FPlaybackIndex->Drawn(number, item);
+    if (item == last) break;
+  }
 }
 
 void TZumo3Win::RepaintPaper() {

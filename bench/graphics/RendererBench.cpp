@@ -1,9 +1,11 @@
 // The ink renderer's costs against references measured in the same run:
 // - LineTo per pen sample vs QPainter's anti-aliased ellipse and polygon for
-//   the same dab and joint (target: at most 1.0 x at radius 10);
-// - UpdateAll vs one memcpy of the work bitmap (target: at most 3 x);
-// - LoadFromTarget vs one memset of the work bitmap (target: at most 2 x).
-// The ratios are printed after the usual table.
+//   the same dab and joint on a 32-bit premultiplied image, Qt's fastest
+//   (target: at most 0.5 x at radius 2, 10 and 22);
+// - UpdateAll vs one memcpy of the work bitmap (target: at most 1.0 x: it
+//   reads the work bitmap once and writes a sixteenth of it);
+// - LoadFromTarget vs one memset of the work bitmap (target: at most 1.2 x).
+// The ratios of the medians of the repetitions are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -152,26 +154,33 @@ BENCHMARK(MemsetReference)->Unit(benchmark::kMillisecond);
 // Keeps the time per iteration of every run for the summary.
 class Collector : public benchmark::ConsoleReporter {
  public:
-  // Run name -> ns per iteration, the best of the repetitions: other work
-  // on the machine only ever adds time.
-  std::map<std::string, double> times;
+  // Run name -> ns per iteration of each repetition.
+  std::map<std::string, std::vector<double>> times;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const double ns = run.real_accumulated_time * 1e9 / double(run.iterations);
-      auto [it, added] = times.emplace(run.run_name.str(), ns);
-      if (!added) it->second = std::min(it->second, ns);
+      times[run.run_name.str()].push_back(run.real_accumulated_time * 1e9 / double(run.iterations));
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+  // The median of the repetitions: the machine is shared, so single runs
+  // stray both ways.
+  bool Median(const std::string& name, double& ns) const {
+    const auto it = times.find(name);
+    if (it == times.end() || it->second.empty()) return false;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    ns = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return true;
   }
 };
 
 void PrintRatio(const Collector& c, const std::string& ours, const std::string& reference, double target) {
-  const auto a = c.times.find(ours), b = c.times.find(reference);
-  if (a == c.times.end() || b == c.times.end()) return;
-  const double ratio = a->second / b->second;
-  std::printf("%-20s %12.1f ns  vs %-22s %12.1f ns  ratio %5.2f x", ours.c_str(), a->second, reference.c_str(),
-              b->second, ratio);
+  double a = 0, b = 0;
+  if (!c.Median(ours, a) || !c.Median(reference, b)) return;
+  const double ratio = a / b;
+  std::printf("%-20s %12.1f ns  vs %-22s %12.1f ns  ratio %5.2f x", ours.c_str(), a, reference.c_str(), b, ratio);
   if (target < 99.0)
     std::printf("  (target <= %.1f x: %s)", target, ratio <= target ? "met" : "NOT met");
   std::printf("\n");
@@ -180,9 +189,9 @@ void PrintRatio(const Collector& c, const std::string& ours, const std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Three repetitions unless asked otherwise; the summary takes the best.
+  // Five repetitions unless asked otherwise; the summary takes the medians.
   std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=3";
+  std::string repetitions = "--benchmark_repetitions=5";
   bool given = false;
   for (int i = 1; i < argc; ++i) given |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
   if (!given) args.push_back(repetitions.data());
@@ -191,16 +200,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  std::printf("\nRatios against the references of this run:\n");
+  std::printf("\nRatios of the medians against the references of this run:\n");
   for (const char* r : {"2", "10", "22"}) {
-    // Only radius 10 has a target, against the 24-bit image like ours; the
-    // 32-bit image is shown for comparison.
-    const double target = std::string(r) == "10" ? 1.0 : 99.0;
-    PrintRatio(collector, std::string("OursLineTo/") + r, std::string("QPainterReference/") + r, target);
-    PrintRatio(collector, std::string("OursLineTo/") + r, std::string("QPainterArgb32/") + r, 99.0);
+    // The 24-bit image like ours is shown for comparison: Qt is far slower
+    // there, so the target is set against its fastest format.
+    PrintRatio(collector, std::string("OursLineTo/") + r, std::string("QPainterArgb32/") + r, 0.5);
+    PrintRatio(collector, std::string("OursLineTo/") + r, std::string("QPainterReference/") + r, 99.0);
   }
-  PrintRatio(collector, "OursUpdateAll", "MemcpyReference", 3.0);
-  PrintRatio(collector, "OursLoadFromTarget", "MemsetReference", 2.0);
+  PrintRatio(collector, "OursUpdateAll", "MemcpyReference", 1.0);
+  PrintRatio(collector, "OursLoadFromTarget", "MemsetReference", 1.2);
   benchmark::Shutdown();
   return 0;
 }

@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "mainwin/MainB.h"
 #include "tests/mainwin/support/WindowFixture.h"
@@ -49,6 +51,22 @@ struct BenchWindow {
   }
 };
 
+// This process's resident size: the whole window with the sheet, its
+// layers, renderers and the playback index.
+double ResidentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      long kb = 0;
+      status >> kb;
+      return double(kb) / 1024.0;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return -1;
+}
+
 BenchWindow& Window() {
   static BenchWindow w;
   return w;
@@ -66,6 +84,23 @@ void BM_RedrawPaper(benchmark::State& state) {
   for (auto _ : state) w.RedrawPaper();
 }
 BENCHMARK(BM_RedrawPaper)->Unit(benchmark::kMillisecond);
+
+// The redraw that finds no snapshot: every item drawn, snapshots taken on
+// the way; the counter is what the snapshots then hold.
+void BM_RedrawPaperFirstTime(benchmark::State& state) {
+  TZumo3Win& w = *Window().window;
+  Window().ShowAll();
+  for (auto _ : state) {
+    state.PauseTiming();
+    A::FPlaybackIndex(w).reset();
+    state.ResumeTiming();
+    w.RedrawPaper();
+  }
+  state.counters["snapshot_MB"] = double(A::FPlaybackIndex(w)->MemoryUsed()) / 1e6;
+  state.counters["snapshots"] = double(A::FPlaybackIndex(w)->Count());
+  state.counters["rss_MB"] = ResidentMb();
+}
+BENCHMARK(BM_RedrawPaperFirstTime)->Unit(benchmark::kMillisecond);
 
 void BM_GotoPrev(benchmark::State& state) {
   BenchWindow& b = Window();

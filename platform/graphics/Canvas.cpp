@@ -58,6 +58,23 @@ struct EllipseShape {
     x1 = FloorDiv2(sx - 1 + m);
     return x0 <= x1;
   }
+  // f(y, x0, x1) for each row in [top, bottom] the ellipse covers. Rows y
+  // and sy - 1 - y lie alike about the centre and share one span width.
+  template <class F>
+  void ForEachRow(std::int64_t top, std::int64_t bottom, F&& f) const {
+    const std::int64_t first = std::max(top, FirstRow()), last = std::min(bottom, LastRow());
+    for (std::int64_t y = first; y <= last; ++y) {
+      const std::int64_t k = 2 * y + 1 - sy, mirror = sy - 1 - y;
+      // The lower half is done with its upper twin unless that was skipped.
+      if (k > 0 && mirror >= first) continue;
+      const std::int64_t m = HalfSpan(a, b, k);
+      if (m < 0) continue;
+      const std::int64_t x0 = CeilDiv2(sx - 1 - m), x1 = FloorDiv2(sx - 1 + m);
+      if (x0 > x1) continue;
+      f(y, x0, x1);
+      if (k < 0 && mirror <= last) f(mirror, x0, x1);
+    }
+  }
   std::int64_t FirstRow() const { return CeilDiv2(sy - 1 - b); }
   std::int64_t LastRow() const { return FloorDiv2(sy - 1 + b); }
 };
@@ -139,14 +156,17 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom) {
   const bool fill = Brush.Style == TBrushStyle::bsSolid;
   // The renderer's disc: one ink inside and on the ring, so one span a row.
   const bool oneInk = fill && Pen.Color == Brush.Color;
+  if (oneInk) {
+    outer.ForEachRow(0, FBitmap.Height() - 1,
+                     [&](std::int64_t y, std::int64_t x0, std::int64_t x1) { Span(int(y), x0, x1, pen); });
+    return;
+  }
   const std::int64_t y0 = std::max<std::int64_t>(outer.FirstRow(), 0);
   const std::int64_t y1 = std::min<std::int64_t>(outer.LastRow(), FBitmap.Height() - 1);
   for (std::int64_t y = y0; y <= y1; ++y) {
     std::int64_t o0, o1, i0, i1;
     if (!outer.Row(int(y), o0, o1)) continue;
-    if (oneInk) {
-      Span(int(y), o0, o1, pen);
-    } else if (!inner.Row(int(y), i0, i1)) {
+    if (!inner.Row(int(y), i0, i1)) {
       Span(int(y), o0, o1, pen);
     } else {
       Span(int(y), o0, i0 - 1, pen);
@@ -211,30 +231,41 @@ void TCanvas::FillPolygon(const TPoint* points, int count, const TInk& ink) {
   ForEachFillSpan(points, count, [&](int y, std::int64_t x0, std::int64_t x1) { Span(y, x0, x1, ink); });
 }
 
-// Fill and outline in one ink: everything a row gets is gathered first and
-// painted row by row, so each row is visited once while it is in the cache.
-void TCanvas::FillAndOutline(const TPoint* points, int count, const TInk& ink) {
-  int top = points[0].y, bottom = points[0].y;
-  for (int i = 1; i < count; ++i) top = std::min(top, points[i].y), bottom = std::max(bottom, points[i].y);
-  top = std::max(top, 0);
-  bottom = std::min(bottom, FBitmap.Height() - 1);
+// Fill and outline in one ink, and the disc drawn with them when there is
+// one: everything a row gets is gathered first, and each row's runs are
+// painted once as their union, while the row is in the cache. In one ink the
+// union is what painting them one after another leaves.
+void TCanvas::FillAndOutline(const TPoint* points, int count, const TInk& ink, const TRect* disc) {
+  std::int64_t top = points[0].y, bottom = points[0].y;
+  for (int i = 1; i < count; ++i)
+    top = std::min<std::int64_t>(top, points[i].y), bottom = std::max<std::int64_t>(bottom, points[i].y);
+  EllipseShape shape{};
+  if (disc) {
+    shape = {std::int64_t(disc->Left) + disc->Right, std::int64_t(disc->Top) + disc->Bottom,
+             std::int64_t(disc->Right) - disc->Left, std::int64_t(disc->Bottom) - disc->Top};
+    top = std::min(top, shape.FirstRow()), bottom = std::max(bottom, shape.LastRow());
+  }
+  top = std::max<std::int64_t>(top, 0);
+  bottom = std::min<std::int64_t>(bottom, FBitmap.Height() - 1);
   if (top > bottom) return;
-  const std::size_t rows = std::size_t(bottom - top + 1), slots = std::size_t(count) * 2 + 1;
+  const std::size_t rows = std::size_t(bottom - top + 1), slots = std::size_t(count) * 2 + 2;
   FRunCounts.assign(rows, 0);
   if (FRuns.size() < rows * slots) FRuns.resize(rows * slots);
-  auto add = [&](int y, std::int64_t x0, std::int64_t x1) {
+  auto add = [&](std::int64_t y, std::int64_t x0, std::int64_t x1) {
+    if (y < top || y > bottom) return;
     const std::size_t row = std::size_t(y - top);
     if (FRunCounts[row] == slots) {  // cannot happen for sane input; painting at once is still right
-      Span(y, x0, x1, ink);
+      Span(int(y), x0, x1, ink);
       return;
     }
     FRuns[row * slots + FRunCounts[row]++] = {x0, x1};
   };
+  if (disc) shape.ForEachRow(top, bottom, add);
   ForEachFillSpan(points, count, add);
   for (int i = 0; i < count; ++i) {
     const TPoint& p = points[i];
     const TPoint& q = points[(i + 1) % count];
-    int runY = -1;
+    std::int64_t runY = -1;
     std::int64_t runA = 0, runB = -1;
     ForEachLinePixel(p.x, p.y, q.x, q.y, [&](std::int64_t x, std::int64_t y) {
       if (y == runY && (x == runB + 1 || x == runA - 1)) {
@@ -242,15 +273,36 @@ void TCanvas::FillAndOutline(const TPoint* points, int count, const TInk& ink) {
         return;
       }
       if (runY >= 0) add(runY, runA, runB);
-      runY = int(y), runA = runB = x;
+      runY = y, runA = runB = x;
     });
     if (runY >= 0) add(runY, runA, runB);
   }
-  for (std::size_t row = 0; row < rows; ++row)
-    for (std::size_t k = 0; k < FRunCounts[row]; ++k) {
-      const TRun& r = FRuns[row * slots + k];
-      Span(top + int(row), r.x0, r.x1, ink);
+  for (std::size_t row = 0; row < rows; ++row) {
+    TRun* r = FRuns.data() + row * slots;
+    const std::size_t n = FRunCounts[row];
+    for (std::size_t i = 1; i < n; ++i) {  // a handful of runs: insertion sort by start
+      const TRun v = r[i];
+      std::size_t j = i;
+      for (; j > 0 && r[j - 1].x0 > v.x0; --j) r[j] = r[j - 1];
+      r[j] = v;
     }
+    for (std::size_t i = 0; i < n;) {
+      std::int64_t x0 = r[i].x0, x1 = r[i].x1;
+      for (++i; i < n && r[i].x0 <= x1 + 1; ++i) x1 = std::max(x1, r[i].x1);
+      Span(int(top) + int(row), x0, x1, ink);
+    }
+  }
+}
+
+void TCanvas::EllipseAndPolygon(const TRect& box, const TPoint* points, int count) {
+  constexpr int kGatheredCorners = 16;
+  if (points && count > 0 && count <= kGatheredCorners && Brush.Style == TBrushStyle::bsSolid &&
+      Pen.Color == Brush.Color && Pen.Mode == TPenMode::pmCopy && PenWidth() == 1) {
+    FillAndOutline(points, count, MakeInk(Pen.Color, Pen.Mode), &box);
+    return;
+  }
+  Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+  Polygon(points, count);
 }
 
 void TCanvas::Polygon(const TPoint* points, int count) {
@@ -258,7 +310,7 @@ void TCanvas::Polygon(const TPoint* points, int count) {
   constexpr int kGatheredCorners = 16;
   if (Brush.Style == TBrushStyle::bsSolid && Pen.Color == Brush.Color && Pen.Mode == TPenMode::pmCopy &&
       PenWidth() == 1 && count <= kGatheredCorners) {
-    FillAndOutline(points, count, MakeInk(Pen.Color, Pen.Mode));
+    FillAndOutline(points, count, MakeInk(Pen.Color, Pen.Mode), nullptr);
     return;
   }
   if (Brush.Style == TBrushStyle::bsSolid) FillPolygon(points, count, MakeInk(Brush.Color, Pen.Mode));

@@ -62,6 +62,9 @@ class TCanvas {
   void Ellipse(int left, int top, int right, int bottom);
   // Closed polygon: brush fill, pen outline.
   void Polygon(const TPoint* points, int count);
+  // Ellipse then Polygon, in one pass over the rows where pen and brush are
+  // one ink (copy mode, width 1, solid brush).
+  void EllipseAndPolygon(const TRect& box, const TPoint* points, int count);
   void Polygon(const std::vector<TPoint>& points) { Polygon(points.data(), int(points.size())); }
   // Brush fill with pen outline; the outline lies inside the box.
   void Rectangle(int left, int top, int right, int bottom);
@@ -122,7 +125,7 @@ class TCanvas {
   void WideLine(int x0, int y0, int x1, int y1, int width, const TInk& ink);
   void PenLine(int x0, int y0, int x1, int y1, const TInk& pen);
   void FillPolygon(const TPoint* points, int count, const TInk& ink);
-  void FillAndOutline(const TPoint* points, int count, const TInk& ink);
+  void FillAndOutline(const TPoint* points, int count, const TInk& ink, const TRect* disc);
   // f(y, x0, x1) for each filled run of pixels x0..x1 of row y.
   template <class F>
   void ForEachFillSpan(const TPoint* points, int count, F&& f);

@@ -54,6 +54,7 @@ struct TZumo3WinAccess {
   ZUMO_FIELD(FPrsGamma)
   ZUMO_FIELD(FPaperRenderer)
   ZUMO_FIELD(FDocument)
+  ZUMO_FIELD(FPlaybackIndex)
   ZUMO_FIELD(FSampleRenderer)
   ZUMO_FIELD(FSampleDocument)
   ZUMO_FIELD(FOverviewRenderer)

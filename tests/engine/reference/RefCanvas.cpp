@@ -1,0 +1,500 @@
+#include "tests/engine/reference/RefCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Products of far-off coordinates can pass 64 bits; they are formed wider.
+using Wide = __int128;
+
+inline std::int64_t FloorDiv(Wide a, Wide b) {  // b > 0
+  constexpr Wide kMax = std::numeric_limits<std::int64_t>::max() / 2;
+  if (a > -kMax && a < kMax && b < kMax) {  // the common case, without 128-bit division
+    const auto n = std::int64_t(a), d = std::int64_t(b);
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+  }
+  return std::int64_t(a >= 0 ? a / b : -((-a + b - 1) / b));
+}
+
+inline std::int64_t FloorDiv2(std::int64_t a) { return a >= 0 ? a / 2 : -((1 - a) / 2); }
+inline std::int64_t CeilDiv2(std::int64_t a) { return -FloorDiv2(-a); }
+
+// Largest |X| with (X/a)^2 + (y/b)^2 <= 1, all in half pixels; -1 when the
+// row misses. Exact for the sizes that occur; a float fallback for absurd
+// boxes keeps it safe. Depends on |y| only, which makes every ellipse
+// symmetric about its centre.
+inline std::int64_t HalfSpan(std::int64_t a, std::int64_t b, std::int64_t y) {
+  if (a <= 0 || b <= 0) return -1;
+  if (y < 0) y = -y;
+  if (y > b) return -1;
+  if (a <= 32767 && b <= 32767) {
+    // Largest m with (m b)^2 <= a^2 (b^2 - y^2), found from a float guess.
+    const std::int64_t n = a * a * (b * b - y * y);
+    auto m = std::int64_t(std::sqrt(double(n)) / double(b));
+    while (m > 0 && (m * b) * (m * b) > n) --m;
+    while (((m + 1) * b) * ((m + 1) * b) <= n) ++m;
+    return m;
+  }
+  const double t = double(y) / double(b);
+  return std::int64_t(std::floor(double(a) * std::sqrt(std::max(0.0, 1.0 - t * t))));
+}
+
+// One ellipse given by the sums of its box edges (twice its centre, in
+// pixels) and its semi-axes in half pixels.
+struct EllipseShape {
+  std::int64_t sx, sy, a, b;
+  // Inclusive pixel range of row y; false when the row misses.
+  bool Row(int y, std::int64_t& x0, std::int64_t& x1) const {
+    const std::int64_t m = HalfSpan(a, b, 2 * std::int64_t(y) + 1 - sy);
+    if (m < 0) return false;
+    x0 = CeilDiv2(sx - 1 - m);
+    x1 = FloorDiv2(sx - 1 + m);
+    return x0 <= x1;
+  }
+  std::int64_t FirstRow() const { return CeilDiv2(sy - 1 - b); }
+  std::int64_t LastRow() const { return FloorDiv2(sy - 1 + b); }
+};
+
+bool SameColour(const std::uint8_t* p, TColor c) {
+  return p[0] == GetBValue(c) && p[1] == GetGValue(c) && p[2] == GetRValue(c);
+}
+
+void PutColour(std::uint8_t* p, TColor c) {
+  p[0] = GetBValue(c);
+  p[1] = GetGValue(c);
+  p[2] = GetRValue(c);
+}
+
+}  // namespace
+
+TRefCanvas::TInk TRefCanvas::MakeInk(TColor color, TPenMode mode) {
+  TInk ink{mode, {}};
+  for (int i = 0; i < 16; ++i) PutColour(ink.Pattern + 3 * i, color);
+  return ink;
+}
+
+void TRefCanvas::Span(int y, std::int64_t x0, std::int64_t x1, const TInk& ink) {
+  if (y < 0 || y >= FBitmap.Height()) return;
+  x0 = std::max<std::int64_t>(x0, 0);
+  x1 = std::min<std::int64_t>(x1, FBitmap.Width() - 1);
+  if (x0 > x1) return;
+  std::uint8_t* p = FBitmap.ScanLine(y) + 3 * x0;
+  std::size_t n = std::size_t(x1 - x0 + 1) * 3;
+  if (ink.Mode == TPenMode::pmCopy) {
+    constexpr std::size_t kChunk = sizeof ink.Pattern;  // 16 whole pixels
+    // Short spans as two overlapping stores of whole pixels; the second
+    // starts on a pixel boundary, so rewriting bytes already written is
+    // harmless.
+    if (n < kChunk) {
+      if (n >= 24) {
+        std::memcpy(p, ink.Pattern, 24);
+        std::memcpy(p + n - 24, ink.Pattern, 24);
+      } else if (n >= 12) {
+        std::memcpy(p, ink.Pattern, 12);
+        std::memcpy(p + n - 12, ink.Pattern, 12);
+      } else {
+        for (std::size_t i = 0; i < n; i += 3) std::memcpy(p + i, ink.Pattern, 3);
+      }
+      return;
+    }
+    // Whole chunks, then one chunk ending at the span's end.
+    std::uint8_t* const last = p + n - kChunk;
+#if defined(__SSE2__)
+    const __m128i* src = reinterpret_cast<const __m128i*>(ink.Pattern);
+    const __m128i v0 = _mm_loadu_si128(src), v1 = _mm_loadu_si128(src + 1), v2 = _mm_loadu_si128(src + 2);
+    auto put = [&](std::uint8_t* at) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), v1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 32), v2);
+    };
+#else
+    auto put = [&](std::uint8_t* at) { std::memcpy(at, ink.Pattern, kChunk); };
+#endif
+    for (; p < last; p += kChunk) put(p);
+    put(last);
+  } else {
+    // NOT-XOR: ~(p ^ c) is p ^ ~c, taken a pattern's length at a time.
+    constexpr std::size_t kChunk = sizeof ink.Pattern;
+    for (; n >= kChunk; n -= kChunk, p += kChunk)
+      for (std::size_t i = 0; i < kChunk; ++i) p[i] ^= std::uint8_t(~ink.Pattern[i]);
+    for (std::size_t i = 0; i < n; ++i) p[i] ^= std::uint8_t(~ink.Pattern[i]);
+  }
+}
+
+void TRefCanvas::Ellipse(int left, int top, int right, int bottom) {
+  const int w = PenWidth();
+  const std::int64_t sx = std::int64_t(left) + right, sy = std::int64_t(top) + bottom;
+  const std::int64_t a = std::int64_t(right) - left, b = std::int64_t(bottom) - top;
+  const EllipseShape outer{sx, sy, a + (w - 1), b + (w - 1)};
+  const EllipseShape inner{sx, sy, a - (w + 1), b - (w + 1)};
+  const TInk pen = MakeInk(Pen.Color, Pen.Mode);
+  const TInk brush = MakeInk(Brush.Color, Pen.Mode);
+  const bool fill = Brush.Style == TBrushStyle::bsSolid;
+  // The renderer's disc: one ink inside and on the ring, so one span a row.
+  const bool oneInk = fill && Pen.Color == Brush.Color;
+  const std::int64_t y0 = std::max<std::int64_t>(outer.FirstRow(), 0);
+  const std::int64_t y1 = std::min<std::int64_t>(outer.LastRow(), FBitmap.Height() - 1);
+  for (std::int64_t y = y0; y <= y1; ++y) {
+    std::int64_t o0, o1, i0, i1;
+    if (!outer.Row(int(y), o0, o1)) continue;
+    if (oneInk) {
+      Span(int(y), o0, o1, pen);
+    } else if (!inner.Row(int(y), i0, i1)) {
+      Span(int(y), o0, o1, pen);
+    } else {
+      Span(int(y), o0, i0 - 1, pen);
+      if (fill) Span(int(y), i0, i1, brush);
+      Span(int(y), i1 + 1, o1, pen);
+    }
+  }
+}
+
+void TRefCanvas::TStepper::Init(Wide start, std::int64_t step, std::int64_t denominator) {
+  den = denominator;
+  q = FloorDiv(start, den);
+  r = std::int64_t(start - Wide(q) * den);
+  stepQ = FloorDiv(step, den);
+  stepR = step - stepQ * den;
+}
+
+template <class F>
+void TRefCanvas::ForEachFillSpan(const TPoint* points, int count, F&& f) {
+  FEdges.clear();
+  std::int64_t top = std::numeric_limits<std::int64_t>::max(), bottom = std::numeric_limits<std::int64_t>::min();
+  for (int i = 0; i < count; ++i) {
+    TPoint p = points[i], q = points[(i + 1) % count];
+    if (p.y == q.y) continue;
+    if (p.y > q.y) std::swap(p, q);
+    top = std::min<std::int64_t>(top, p.y);
+    bottom = std::max<std::int64_t>(bottom, q.y);
+    FEdges.push_back({p.x, p.y, q.y, {}});
+    // Crossing at row y: x0 + ceil((y - y0) dx / dy) = x0 - floor(-(y - y0) dx / dy).
+    const std::int64_t dx = std::int64_t(q.x) - p.x, dy = std::int64_t(q.y) - p.y;
+    FEdges.back().x.Init(0, -dx, dy);
+  }
+  if (FEdges.empty()) return;
+  top = std::max<std::int64_t>(top, 0);
+  bottom = std::min<std::int64_t>(bottom, FBitmap.Height());
+  for (TEdge& e : FEdges)
+    if (e.y0 < top) {
+      const std::int64_t dx = e.x.stepQ * e.x.den + e.x.stepR;  // -(x1 - x0)
+      e.x.Init(Wide(top - e.y0) * dx, dx, e.x.den);
+    }
+  for (std::int64_t y = top; y < bottom; ++y) {
+    FCrossings.clear();
+    for (TEdge& e : FEdges) {
+      if (y < e.y0 || y >= e.y1) continue;
+      FCrossings.push_back(e.x0 - e.x.q);
+      e.x.Next();
+    }
+    // Few crossings a row: insertion sort beats the general one.
+    std::int64_t* c = FCrossings.data();
+    for (std::size_t i = 1; i < FCrossings.size(); ++i) {
+      const std::int64_t v = c[i];
+      std::size_t j = i;
+      for (; j > 0 && c[j - 1] > v; --j) c[j] = c[j - 1];
+      c[j] = v;
+    }
+    for (std::size_t i = 0; i + 1 < FCrossings.size(); i += 2)
+      f(int(y), FCrossings[i], FCrossings[i + 1] - 1);
+  }
+}
+
+void TRefCanvas::FillPolygon(const TPoint* points, int count, const TInk& ink) {
+  ForEachFillSpan(points, count, [&](int y, std::int64_t x0, std::int64_t x1) { Span(y, x0, x1, ink); });
+}
+
+// Fill and outline in one ink: everything a row gets is gathered first and
+// painted row by row, so each row is visited once while it is in the cache.
+void TRefCanvas::FillAndOutline(const TPoint* points, int count, const TInk& ink) {
+  int top = points[0].y, bottom = points[0].y;
+  for (int i = 1; i < count; ++i) top = std::min(top, points[i].y), bottom = std::max(bottom, points[i].y);
+  top = std::max(top, 0);
+  bottom = std::min(bottom, FBitmap.Height() - 1);
+  if (top > bottom) return;
+  const std::size_t rows = std::size_t(bottom - top + 1), slots = std::size_t(count) * 2 + 1;
+  FRunCounts.assign(rows, 0);
+  if (FRuns.size() < rows * slots) FRuns.resize(rows * slots);
+  auto add = [&](int y, std::int64_t x0, std::int64_t x1) {
+    const std::size_t row = std::size_t(y - top);
+    if (FRunCounts[row] == slots) {  // cannot happen for sane input; painting at once is still right
+      Span(y, x0, x1, ink);
+      return;
+    }
+    FRuns[row * slots + FRunCounts[row]++] = {x0, x1};
+  };
+  ForEachFillSpan(points, count, add);
+  for (int i = 0; i < count; ++i) {
+    const TPoint& p = points[i];
+    const TPoint& q = points[(i + 1) % count];
+    int runY = -1;
+    std::int64_t runA = 0, runB = -1;
+    ForEachLinePixel(p.x, p.y, q.x, q.y, [&](std::int64_t x, std::int64_t y) {
+      if (y == runY && (x == runB + 1 || x == runA - 1)) {
+        runA = std::min(runA, x), runB = std::max(runB, x);
+        return;
+      }
+      if (runY >= 0) add(runY, runA, runB);
+      runY = int(y), runA = runB = x;
+    });
+    if (runY >= 0) add(runY, runA, runB);
+  }
+  for (std::size_t row = 0; row < rows; ++row)
+    for (std::size_t k = 0; k < FRunCounts[row]; ++k) {
+      const TRun& r = FRuns[row * slots + k];
+      Span(top + int(row), r.x0, r.x1, ink);
+    }
+}
+
+void TRefCanvas::Polygon(const TPoint* points, int count) {
+  if (!points || count <= 0) return;
+  constexpr int kGatheredCorners = 16;
+  if (Brush.Style == TBrushStyle::bsSolid && Pen.Color == Brush.Color && Pen.Mode == TPenMode::pmCopy &&
+      PenWidth() == 1 && count <= kGatheredCorners) {
+    FillAndOutline(points, count, MakeInk(Pen.Color, Pen.Mode));
+    return;
+  }
+  if (Brush.Style == TBrushStyle::bsSolid) FillPolygon(points, count, MakeInk(Brush.Color, Pen.Mode));
+  const TInk pen = MakeInk(Pen.Color, Pen.Mode);
+  for (int i = 0; i < count; ++i) {
+    const TPoint& p = points[i];
+    const TPoint& q = points[(i + 1) % count];
+    PenLine(p.x, p.y, q.x, q.y, pen);
+  }
+}
+
+void TRefCanvas::Rectangle(int left, int top, int right, int bottom) {
+  if (right <= left || bottom <= top) return;
+  const int w = PenWidth();
+  const TInk pen = MakeInk(Pen.Color, Pen.Mode);
+  const bool fill = Brush.Style == TBrushStyle::bsSolid;
+  const TInk brush = MakeInk(Brush.Color, Pen.Mode);
+  const int y0 = std::max(top, 0), y1 = std::min(bottom, FBitmap.Height());
+  for (int y = y0; y < y1; ++y) {
+    if (std::int64_t(y) - top < w || std::int64_t(bottom) - 1 - y < w) {
+      Span(y, left, std::int64_t(right) - 1, pen);
+      continue;
+    }
+    const std::int64_t in0 = std::int64_t(left) + w, in1 = std::int64_t(right) - 1 - w;
+    if (in0 > in1) {
+      Span(y, left, std::int64_t(right) - 1, pen);
+      continue;
+    }
+    Span(y, left, in0 - 1, pen);
+    if (fill) Span(y, in0, in1, brush);
+    Span(y, in1 + 1, std::int64_t(right) - 1, pen);
+  }
+}
+
+void TRefCanvas::FillRect(const TRect& rect) {
+  if (Brush.Style != TBrushStyle::bsSolid) return;
+  const TInk brush = MakeInk(Brush.Color, TPenMode::pmCopy);
+  const int y0 = std::max(rect.Top, 0), y1 = std::min(rect.Bottom, FBitmap.Height());
+  for (int y = y0; y < y1; ++y) Span(y, rect.Left, std::int64_t(rect.Right) - 1, brush);
+}
+
+void TRefCanvas::FrameRect(const TRect& rect) {
+  if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
+  const TInk brush = MakeInk(Brush.Color, TPenMode::pmCopy);
+  const std::int64_t l = rect.Left, r = std::int64_t(rect.Right) - 1;
+  const int y0 = std::max(rect.Top, 0), y1 = std::min(rect.Bottom, FBitmap.Height());
+  for (int y = y0; y < y1; ++y) {
+    if (y == rect.Top || y == rect.Bottom - 1) {
+      Span(y, l, r, brush);
+    } else {
+      Span(y, l, l, brush);
+      Span(y, r, r, brush);
+    }
+  }
+}
+
+void TRefCanvas::MoveTo(int x, int y) { FPenPos = {x, y}; }
+
+void TRefCanvas::LineTo(int x, int y) {
+  PenLine(FPenPos.x, FPenPos.y, x, y, MakeInk(Pen.Color, Pen.Mode));
+  FPenPos = {x, y};
+}
+
+void TRefCanvas::PenLine(int x0, int y0, int x1, int y1, const TInk& pen) {
+  if (PenWidth() == 1)
+    ThinLine(x0, y0, x1, y1, pen);
+  else
+    WideLine(x0, y0, x1, y1, PenWidth(), pen);
+}
+
+// Bresenham from (x0, y0) towards (x1, y1), the end pixel left out. Each
+// pixel's minor coordinate comes straight from its step number, so only the
+// steps whose major coordinate lies on the bitmap are visited.
+template <class F>
+void TRefCanvas::ForEachLinePixel(int x0, int y0, int x1, int y1, F&& f) {
+  const std::int64_t dx = std::int64_t(x1) - x0, dy = std::int64_t(y1) - y0;
+  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  const std::int64_t n = xMajor ? std::llabs(dx) : std::llabs(dy);
+  if (n == 0) return;
+  const std::int64_t major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
+  const std::int64_t dMajor = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
+  const std::int64_t step = dMajor > 0 ? 1 : -1;
+  const std::int64_t limit = xMajor ? FBitmap.Width() : FBitmap.Height();
+  // Steps i with 0 <= major0 + step * i < limit.
+  std::int64_t i0 = 0, i1 = n - 1;
+  if (step > 0) {
+    i0 = std::max(i0, -major0);
+    i1 = std::min(i1, limit - 1 - major0);
+  } else {
+    i0 = std::max(i0, major0 - (limit - 1));
+    i1 = std::min(i1, major0);
+  }
+  TStepper m;  // minor offset of step i: floor((2 i dMinor + n) / 2n)
+  m.Init(Wide(2 * i0) * dMinor + n, 2 * dMinor, 2 * n);
+  const std::int64_t minorLimit = xMajor ? FBitmap.Height() : FBitmap.Width();
+  for (std::int64_t i = i0; i <= i1; ++i, m.Next()) {
+    const std::int64_t major = major0 + step * i;
+    const std::int64_t minor = minor0 + m.q;
+    if (minor < 0 || minor >= minorLimit) continue;
+    if (xMajor)
+      f(major, minor);
+    else
+      f(minor, major);
+  }
+}
+
+void TRefCanvas::ThinLine(int x0, int y0, int x1, int y1, const TInk& ink) {
+  const bool copy = ink.Mode == TPenMode::pmCopy;
+  ForEachLinePixel(x0, y0, x1, y1, [&](std::int64_t x, std::int64_t y) {
+    std::uint8_t* p = FBitmap.ScanLine(int(y)) + 3 * x;
+    if (copy) {
+      std::memcpy(p, ink.Pattern, 3);
+    } else {
+      for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(~(p[k] ^ ink.Pattern[k]));
+    }
+  });
+}
+
+void TRefCanvas::WideLine(int x0, int y0, int x1, int y1, int width, const TInk& ink) {
+  const double shift = (width % 2) ? 0.5 : 0.0;
+  const double px = x0 + shift, py = y0 + shift, qx = x1 + shift, qy = y1 + shift;
+  const double r = width / 2.0;
+  const double len = std::hypot(qx - px, qy - py);
+  const double ux = len > 0 ? (qx - px) / len : 1.0, uy = len > 0 ? (qy - py) / len : 0.0;
+  const double top = std::min(py, qy) - r, bottom = std::max(py, qy) + r;
+  const auto yFirst = std::int64_t(std::max(std::floor(top - 0.5), -1.0));
+  const auto yLast = std::int64_t(std::min(std::ceil(bottom), double(FBitmap.Height())));
+  for (std::int64_t y = yFirst; y <= yLast; ++y) {
+    const double yc = double(y) + 0.5;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const auto& [cx, cy] : {std::pair{px, py}, std::pair{qx, qy}}) {
+      const double d = yc - cy;
+      if (std::fabs(d) > r) continue;
+      const double s = std::sqrt(r * r - d * d);
+      lo = std::min(lo, cx - s), hi = std::max(hi, cx + s);
+    }
+    // The band: |(q - p) . n| <= r and 0 <= (q - p) . u <= len, with n = (-uy, ux).
+    double b0 = -std::numeric_limits<double>::infinity(), b1 = -b0;
+    auto clip = [&](double coef, double rest, double mn, double mx) {  // mn <= coef * x + rest <= mx
+      if (std::fabs(coef) < 1e-12) {
+        if (rest < mn || rest > mx) b0 = 1, b1 = 0;
+        return;
+      }
+      double e0 = (mn - rest) / coef, e1 = (mx - rest) / coef;
+      if (e0 > e1) std::swap(e0, e1);
+      b0 = std::max(b0, e0), b1 = std::min(b1, e1);
+    };
+    clip(-uy, (yc - py) * ux + px * uy, -r, r);
+    clip(ux, (yc - py) * uy - px * ux, 0.0, len);
+    if (b0 <= b1) lo = std::min(lo, b0), hi = std::max(hi, b1);
+    if (lo > hi) continue;
+    Span(int(y), std::int64_t(std::ceil(lo - 0.5)), std::int64_t(std::floor(hi - 0.5)), ink);
+  }
+}
+
+void TRefCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
+  const int w = FBitmap.Width(), h = FBitmap.Height();
+  if (x < 0 || y < 0 || x >= w || y >= h) return;
+  const TColor fillColour = Brush.Color;
+  std::vector<std::uint8_t> visited;
+  if (style == TFillStyle::fsSurface) {
+    // Filled pixels no longer match, which ends the fill; unless nothing
+    // would change at all.
+    if (fillColour == color) return;
+  } else {
+    visited.assign(std::size_t(w) * std::size_t(h), 0);
+  }
+  auto inside = [&](int px, int py) {
+    const std::uint8_t* p = FBitmap.ScanLine(py) + 3 * px;
+    if (style == TFillStyle::fsSurface) return SameColour(p, color);
+    return !visited[std::size_t(py) * std::size_t(w) + std::size_t(px)] && !SameColour(p, color);
+  };
+  std::vector<TPoint> seeds{{x, y}};
+  while (!seeds.empty()) {
+    const TPoint s = seeds.back();
+    seeds.pop_back();
+    if (!inside(s.x, s.y)) continue;
+    int l = s.x, r = s.x;
+    while (l > 0 && inside(l - 1, s.y)) --l;
+    while (r + 1 < w && inside(r + 1, s.y)) ++r;
+    std::uint8_t* row = FBitmap.ScanLine(s.y);
+    for (int i = l; i <= r; ++i) {
+      PutColour(row + 3 * i, fillColour);
+      if (!visited.empty()) visited[std::size_t(s.y) * std::size_t(w) + std::size_t(i)] = 1;
+    }
+    for (int ny : {s.y - 1, s.y + 1}) {
+      if (ny < 0 || ny >= h) continue;
+      for (int i = l; i <= r; ++i)
+        if (inside(i, ny) && (i == l || !inside(i - 1, ny))) seeds.push_back({i, ny});
+    }
+  }
+}
+
+void TRefCanvas::Blit(const TRect& dest, const TBitmap& src, const TRect& srcRect, bool transparent, TColor key) {
+  const std::int64_t dw = std::int64_t(dest.Right) - dest.Left, dh = std::int64_t(dest.Bottom) - dest.Top;
+  const std::int64_t sw = std::int64_t(srcRect.Right) - srcRect.Left, sh = std::int64_t(srcRect.Bottom) - srcRect.Top;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || src.Empty()) return;
+  if (&src == &FBitmap) {  // reading and writing one bitmap
+    const TBitmap copy(src);
+    Blit(dest, copy, srcRect, transparent, key);
+    return;
+  }
+  const std::int64_t x0 = std::max<std::int64_t>(dest.Left, 0), x1 = std::min<std::int64_t>(dest.Right, FBitmap.Width());
+  const std::int64_t y0 = std::max<std::int64_t>(dest.Top, 0), y1 = std::min<std::int64_t>(dest.Bottom, FBitmap.Height());
+  if (x0 >= x1 || y0 >= y1) return;
+  // Source column of each visible destination column, -1 outside the source.
+  std::vector<int> columns(std::size_t(x1 - x0));
+  for (std::int64_t x = x0; x < x1; ++x) {
+    const auto sx = std::int64_t(srcRect.Left + Wide(2 * (x - dest.Left) + 1) * sw / (2 * dw));
+    columns[std::size_t(x - x0)] = (sx >= 0 && sx < src.Width()) ? int(sx) : -1;
+  }
+  const std::uint8_t kb = GetBValue(key), kg = GetGValue(key), kr = GetRValue(key);
+  for (std::int64_t y = y0; y < y1; ++y) {
+    const auto sy = std::int64_t(srcRect.Top + Wide(2 * (y - dest.Top) + 1) * sh / (2 * dh));
+    if (sy < 0 || sy >= src.Height()) continue;
+    const std::uint8_t* in = src.ScanLine(int(sy));
+    std::uint8_t* out = FBitmap.ScanLine(int(y)) + 3 * x0;
+    for (std::size_t i = 0; i < columns.size(); ++i, out += 3) {
+      if (columns[i] < 0) continue;
+      const std::uint8_t* p = in + 3 * columns[i];
+      if (transparent && p[0] == kb && p[1] == kg && p[2] == kr) continue;
+      out[0] = p[0], out[1] = p[1], out[2] = p[2];
+    }
+  }
+}
+
+void TRefCanvas::Draw(int x, int y, const TBitmap& src) {
+  const TRect dest{x, y, int(std::min<std::int64_t>(std::int64_t(x) + src.Width(), std::numeric_limits<int>::max())),
+                   int(std::min<std::int64_t>(std::int64_t(y) + src.Height(), std::numeric_limits<int>::max()))};
+  Blit(dest, src, {0, 0, src.Width(), src.Height()}, src.Transparent, src.EffectiveTransparentColor());
+}
+
+void TRefCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {
+  Blit(dest, src, {0, 0, src.Width(), src.Height()}, src.Transparent, src.EffectiveTransparentColor());
+}
+
+void TRefCanvas::CopyRect(const TRect& dest, const TBitmap& src, const TRect& srcRect) {
+  Blit(dest, src, srcRect, false, clWhite);
+}

@@ -1,0 +1,211 @@
+// Redraws that start from a snapshot of the playback index against redraws
+// of every item from the first: the pictures, the work bitmaps and the
+// renderers' last point and colour must be the same after every command,
+// also when layers, items or the view changed behind the index's back.
+#include <functional>
+#include <random>
+
+#include "engine/PlaybackIndex.h"
+#include "tests/mainwin/PaperViewKit.h"
+
+namespace {
+
+using namespace viewtest;
+
+// Everything a redraw leaves behind.
+struct TPaperState {
+  TBitmap paper, overview, paperWork, overviewWork;
+  float x, y, r, ox, oy, orad;
+  TColor colour, overviewColour;
+  TVEXAPenData* current;
+
+  ::testing::AssertionResult SameAs(const TPaperState& o) const {
+    const std::pair<const TBitmap*, const TBitmap*> pictures[] = {
+        {&paper, &o.paper}, {&overview, &o.overview}, {&paperWork, &o.paperWork}, {&overviewWork, &o.overviewWork}};
+    const char* names[] = {"paper", "overview", "paper work bitmap", "overview work bitmap"};
+    for (int i = 0; i < 4; ++i)
+      if (!SameBitmap(*pictures[i].first, *pictures[i].second))
+        return ::testing::AssertionFailure() << names[i] << " differs";
+    if (x != o.x || y != o.y || r != o.r || ox != o.ox || oy != o.oy || orad != o.orad)
+      return ::testing::AssertionFailure() << "last points differ";
+    if (colour != o.colour || overviewColour != o.overviewColour)
+      return ::testing::AssertionFailure() << "colours differ";
+    if (current != o.current) return ::testing::AssertionFailure() << "current items differ";
+    return ::testing::AssertionSuccess();
+  }
+};
+
+class PlaybackIndex : public TViewFixture {
+ protected:
+  void SetUp() override {
+    TViewFixture::SetUp();
+    A::FPlaybackIndex(*w) = NewIndex();
+  }
+
+  // Snapshots close together, so that a short document holds many; or none.
+  std::unique_ptr<TPlaybackIndex> NewIndex(std::size_t spacing = 60) {
+    auto index = std::make_unique<TPlaybackIndex>(
+        std::vector<TFuzzyLine*>{A::FPaperRenderer(*w).get(), A::FOverviewRenderer(*w).get()});
+    index->FSpacing = spacing;
+    return index;
+  }
+
+  // Strokes of every size and colour over the sheet, with stamps, masked
+  // stamps and two fills among them (fills of a whole sheet are slow).
+  void Fill(int items, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> x(-20, 1040), y(-20, 730), r(0.2f, 14);
+    for (int i = 0; i < items; ++i) {
+      const int kind = i % 11 == 9 && i > 30 ? 0 : i % 11;
+      switch (kind) {
+        case 4: Doc().AddStamp(int(x(rng)), int(y(rng)), Solid(30, 20, TColor(rng() & 0xFFFFFF))); break;
+        case 7: Doc().AddStamp2(Solid(16, 16, TColor(rng() & 0xFFFFFF)), x(rng), y(rng), 40.5f, 25.25f); break;
+        case 9: Doc().AddFillCmd(TColor(rng() & 0xFFFFFF), x(rng), y(rng)); break;
+        default: {
+          std::vector<TPt> points;
+          float px = x(rng), py = y(rng);
+          for (int k = 0; k < 12; ++k, px += 3.5f, py += 1.5f) points.push_back({px, py, r(rng)});
+          AddStroke(Doc(), points, TColor(rng() & 0xFFFFFF));
+        }
+      }
+    }
+    ShowAll();
+  }
+
+  TPaperState State() {
+    const TFuzzyLine& p = *A::FPaperRenderer(*w);
+    const TFuzzyLine& o = *A::FOverviewRenderer(*w);
+    return {Paper(), Overview(), *p.FWork, *o.FWork, p.FX, p.FY, p.FRadius, o.FX, o.FY, o.FRadius,
+            p.FColor, o.FColor, Doc().GetCurrent()};
+  }
+
+  // The same position drawn again from the first item, by an index that
+  // holds nothing; the window's own index is kept aside meanwhile.
+  TPaperState FullRedraw() {
+    std::unique_ptr<TPlaybackIndex> kept = std::move(A::FPlaybackIndex(*w));
+    A::FPlaybackIndex(*w) = NewIndex(std::size_t(1) << 40);
+    w->RedrawPaper();
+    TPaperState s = State();
+    A::FPlaybackIndex(*w) = std::move(kept);
+    return s;
+  }
+
+  void GotoPoint(int t) {
+    A::FGotoTarget(*w) = t;
+    w->GotoPointExecute(nullptr);
+  }
+
+  TPlaybackIndex& Index() { return *A::FPlaybackIndex(*w); }
+};
+
+TEST_F(PlaybackIndex, StepsBackJumpsAndRedrawsMatchFullRedraws) {
+  Fill(90, 5);
+  w->RedrawPaper();
+  EXPECT_GT(Index().Count(), 8u);
+  EXPECT_TRUE(State().SameAs(FullRedraw())) << "redraw";
+  for (int i = 0; i < 3; ++i) {
+    w->GotoPrevExecute(nullptr);
+    ASSERT_TRUE(State().SameAs(FullRedraw())) << "step back " << i;
+  }
+  std::mt19937 rng(3);
+  for (int i = 0; i < 4; ++i) {
+    const int t = int(rng() % 91);
+    GotoPoint(t);
+    ASSERT_EQ(Position(), t);
+    ASSERT_TRUE(State().SameAs(FullRedraw())) << "jump to " << t;
+    w->RedrawPaper();
+    ASSERT_TRUE(State().SameAs(FullRedraw())) << "redraw at " << t;
+  }
+}
+
+// Changes made by code that never tells the index: each must show in the
+// next redraw exactly as in a redraw from the first item.
+TEST_F(PlaybackIndex, ChangesBehindItsBackNeverShowStaleInk) {
+  Fill(80, 11);
+  w->RedrawPaper();
+  const std::size_t held = Index().Count();
+  ASSERT_GT(held, 5u);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a layer painted over", [&] {
+         A::FGridShown(*w) = true;
+         A::FGridLayer(*w)->Canvas().Brush.Color = 0x00FF00;
+         A::FGridLayer(*w)->Canvas().FillRect({100, 100, 300, 200});
+       }},
+      {"another layer chosen", [&] { A::FGridShown(*w) = false; }},
+      {"an early point moved", [&] {
+         auto* s = static_cast<TStrokeData*>(Doc().GotoIndex(2, false));
+         s->FFirstPoint->FNext->FX += 7;
+       }},
+      {"a colour changed", [&] { Doc().GotoIndex(30, false)->FColor = 0x123456; }},
+      {"a stamp picture repainted", [&] {
+         auto* s = static_cast<TStampData*>(Doc().GotoIndex(4, false));
+         s->FPicture->Canvas().FillRect({0, 0, 10, 10});
+       }},
+      {"the origin moved", [&] { A::FOriginX(*w) = 12; }},
+      {"the zoom changed", [&] { A::FZoom(*w) = 2; }},
+      {"the work pen left wide", [&] { A::FPaperRenderer(*w)->FWork->Canvas().Pen.Width = 3; }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    w->GotoPrevExecute(nullptr);
+    ASSERT_TRUE(State().SameAs(FullRedraw())) << c.what << ", step back";
+    w->RedrawPaper();
+    ASSERT_TRUE(State().SameAs(FullRedraw())) << c.what << ", redraw";
+  }
+}
+
+// Going back and writing anew drops the items after the position; the
+// snapshots that held them must not come back with the new items.
+TEST_F(PlaybackIndex, NewItemsAfterAStepBackReplaceTheOldOnes) {
+  Fill(60, 17);
+  w->RedrawPaper();
+  GotoPoint(20);
+  Fill(40, 18);  // discards items 21 to 60, then adds 40 others
+  ASSERT_EQ(Doc().GetCount(), 60);
+  w->RedrawPaper();
+  ASSERT_TRUE(State().SameAs(FullRedraw()));
+  GotoPoint(55);
+  ASSERT_TRUE(State().SameAs(FullRedraw()));
+}
+
+// Over its memory budget the index thins itself out and still gives the
+// same pixels.
+TEST_F(PlaybackIndex, StaysWithinItsBudget) {
+  Index().FBudget = std::size_t(200) << 10;
+  Fill(120, 23);
+  w->RedrawPaper();
+  EXPECT_LE(Index().SnapshotBytes(), Index().FBudget);
+  EXPECT_GT(Index().Count(), 0u);
+  for (int t : {119, 64, 3, 100}) {
+    GotoPoint(t);
+    ASSERT_TRUE(State().SameAs(FullRedraw())) << "jump to " << t;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Stamps set no colour: a snapshot of stamps alone leaves the renderers'
+// colours as they were before the redraw, as drawing the stamps would.
+TEST_F(PlaybackIndex, StampsAloneLeaveTheColoursAsTheyWere) {
+  Index().FSpacing = 1;
+  for (int i = 0; i < 12; ++i) Doc().AddStamp(20 * i, 10 * i, Solid(30, 20, TColor(0x101010 * (i + 1))));
+  ShowAll();
+  w->RedrawPaper();
+  ASSERT_GT(Index().Count(), 5u);
+  for (TFuzzyLine* r : {A::FPaperRenderer(*w).get(), A::FOverviewRenderer(*w).get()}) r->SetColor(0x00AA00);
+  w->GotoPrevExecute(nullptr);
+  for (TFuzzyLine* r : {A::FPaperRenderer(*w).get(), A::FOverviewRenderer(*w).get()}) {
+    EXPECT_EQ(r->FColor, 0x00AA00u);
+    EXPECT_EQ(r->FWork->Canvas().Pen.Color, 0x00AA00u);
+    EXPECT_EQ(r->FWork->Canvas().Brush.Color, 0x00AA00u);
+  }
+  EXPECT_TRUE(State().SameAs(FullRedraw()));
+}
+
+}  // namespace
