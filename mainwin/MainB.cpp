@@ -345,9 +345,6 @@ void TZumo3Win::DataOpenExecute(TObject*) {}
 
 void TZumo3Win::OpenWordGNDExecute(TObject*) {}
 
-void TZumo3Win::SavePicExecute(TObject*) {}
-
-void TZumo3Win::PrintPicExecute(TObject*) {}
 
 void TZumo3Win::CallOptionExecute(TObject*) {}
 

@@ -25,6 +25,9 @@
 
 class QCursor;
 class TFuzzyLine;
+namespace ui {
+class TPrinter;
+}
 class TBGDialog;
 class TStringList;
 
@@ -151,6 +154,13 @@ class TZumo3Win : public ui::TForm {
   // The cross target with message line 0, drawn once into ImgTmp.
   void DrawCalibrationTarget();
 
+  // --- picture export, close-time output and printing (PictureExport.cpp,
+  // Printing.cpp)
+  void SavePicExecute(TObject* Sender);
+  void WritePicture(const std::string& path, bool asJpeg);
+  void PrintPicExecute(TObject* Sender);
+  void PrintPicture(ui::TPrinter* printer);
+
   // --- stamps (Stamps.cpp); AddStampExecute, SaveStampExecute there and
   // NewPaperExecute (PaperBackground.cpp) are declared with the commands
   // the panels run, below
@@ -194,8 +204,6 @@ class TZumo3Win : public ui::TForm {
   void OpenWordGNDExecute(TObject* Sender);
   void AddStampExecute(TObject* Sender);
   void SaveStampExecute(TObject* Sender);
-  void SavePicExecute(TObject* Sender);
-  void PrintPicExecute(TObject* Sender);
   void NewPaperExecute(TObject* Sender);
   void CallOptionExecute(TObject* Sender);
 
@@ -203,9 +211,12 @@ class TZumo3Win : public ui::TForm {
   void FormActivate() override;
   void FormDeactivate() override;
   void FormResize() override;
-  // The create event (command line) and the close query (close-time output)
-  // come later; until then they are the form's plain defaults.
+  // The create event (command line) comes later; until then it is the
+  // form's plain default.
   void resizeEvent(QResizeEvent* e) override;
+  // Never refuses: deletes the temporary background picture and writes the
+  // close-time stroke file and picture.
+  bool FormCloseQuery() override;
 
  private:
   friend struct TZumo3WinAccess;  // window tests
@@ -352,6 +363,10 @@ class TZumo3Win : public ui::TForm {
   std::unique_ptr<TPlaybackIndex> FPlaybackIndex;
   std::int32_t FProgressCounter = 0;
   bool FProgressShown = false;
+  // --- picture export and printing: the layers under the items
+  void DrawPictureBackground(TBitmap& work, float u, float ox, float oy);
+  void DrawPageBackground(TBitmap& surface, bool landscape, float k, int paperW);
+  bool FInCloseQuery = false;
   // --- navigation (Navigation.cpp)
   void SetPlayPosition(int position);
   TVEXAPenData* NextItemToDraw();

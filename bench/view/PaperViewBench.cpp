@@ -1,9 +1,13 @@
 // The paper view on a document of 500 strokes of 60 points: a full redraw
 // of the items, one step back, and the copy of the top layer that both
-// start with, as the reference; and one replay tick at 10 points.
+// start with, as the reference; and one replay tick at 10 points. On the
+// same sheet, the exported picture at the paper's size and the print at
+// 200 % into a PDF file with its peak memory.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPageSize>
+#include <QPrinter>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -11,6 +15,7 @@
 #include "mainwin/MainB.h"
 #include "tests/mainwin/support/WindowFixture.h"
 #include "tests/mainwin/support/WindowAccess.h"
+#include "platform/ui/Printer.h"
 
 namespace {
 
@@ -136,6 +141,52 @@ void BM_ReplayTick(benchmark::State& state) {
   A::FStrokeUnfinished(w) = false;
 }
 BENCHMARK(BM_ReplayTick)->Unit(benchmark::kMicrosecond);
+
+// The exported picture at the paper's size, written as a bitmap: one
+// renderer of the paper's size, where the redraw above feeds two.
+void BM_WritePicture(benchmark::State& state) {
+  BenchWindow& b = Window();
+  b.ShowAll();
+  const std::string path = b.env.Root + "bench.bmp";
+  for (auto _ : state) b.window->WritePicture(path, false);
+}
+BENCHMARK(BM_WritePicture)->Unit(benchmark::kMillisecond);
+
+// Kilobytes of a /proc/self/status line.
+long StatusKB(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  return -1;
+}
+
+// The sheet printed at 200 % into a PDF on a landscape page of 6600 x 4800
+// device pixels, with the peak of resident memory above the window's own.
+void BM_PrintPicture(benchmark::State& state) {
+  BenchWindow& b = Window();
+  b.ShowAll();
+  QPrinter& printer = ui::Printer().Device();
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(b.env.Root + "bench.pdf"));
+  printer.setResolution(600);
+  printer.setPageSize(QPageSize(QSizeF(11, 8), QPageSize::Inch, "bench", QPageSize::ExactMatch));
+  printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  A::FPrintScale(*b.window) = 2.0f;
+  double peakMB = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream("/proc/self/clear_refs") << "5";  // peak back to what is resident now
+    const long base = StatusKB("VmRSS:");
+    state.ResumeTiming();
+    b.window->PrintPicture(&ui::Printer());
+    state.PauseTiming();
+    peakMB = std::max(peakMB, double(StatusKB("VmHWM:") - base) / 1024.0);
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = peakMB;
+  A::FPrintScale(*b.window) = 1.0f;
+}
+BENCHMARK(BM_PrintPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

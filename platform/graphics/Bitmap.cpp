@@ -1,9 +1,47 @@
 #include "platform/graphics/Bitmap.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/graphics/Canvas.h"
+
+namespace pixels {
+
+namespace {
+// Below this the general heap serves; sanitizer builds keep every block
+// there so that overruns are still caught.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZUMO_PIXELS_ON_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ZUMO_PIXELS_ON_HEAP)
+constexpr std::size_t kSystemBlock = ~std::size_t(0);
+#else
+constexpr std::size_t kSystemBlock = std::size_t(4) << 20;
+#endif
+}  // namespace
+
+void* Allocate(std::size_t bytes) {
+  if (bytes < kSystemBlock) return ::operator new(bytes);
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+  return p;
+}
+
+void Free(void* p, std::size_t bytes) noexcept {
+  if (!p) return;
+  if (bytes < kSystemBlock)
+    ::operator delete(p);
+  else
+    ::munmap(p, bytes);
+}
+
+}  // namespace pixels
 
 TBitmap::TBitmap() = default;
 
@@ -67,7 +105,7 @@ void TBitmap::SetSize(int width, int height) {
                          std::to_string(height) + " pixels");
   const std::size_t stride = std::size_t(wideStride);
   const std::size_t bytes = stride * std::size_t(height);
-  std::vector<std::uint8_t> pixels(bytes, 0xFF);
+  std::vector<std::uint8_t, pixels::TAllocator<std::uint8_t>> pixels(bytes, 0xFF);
   // Keep the top-left part that still fits; rows are bottom-up in memory.
   const int keepW = std::min(width, FWidth), keepH = std::min(height, FHeight);
   for (int y = 0; y < keepH; ++y)

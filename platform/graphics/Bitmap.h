@@ -13,6 +13,28 @@
 
 class TCanvas;
 
+// Pixel blocks of large bitmaps (work bitmaps, print surfaces) come straight
+// from the system, in huge pages where it offers them: a fresh block of tens
+// of megabytes otherwise costs a page fault every 4 KB, which on a virtual
+// machine takes longer than drawing a sheet on it.
+namespace pixels {
+void* Allocate(std::size_t bytes);
+void Free(void* p, std::size_t bytes) noexcept;
+template <class T>
+struct TAllocator {
+  using value_type = T;
+  TAllocator() = default;
+  template <class U>
+  TAllocator(const TAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(Allocate(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { Free(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+}  // namespace pixels
+
 enum class TPixelFormat { pf24bit };
 enum class TTransparentMode { tmAuto, tmFixed };
 
@@ -87,6 +109,6 @@ class TBitmap {
  private:
   int FWidth = 0;
   int FHeight = 0;
-  std::vector<std::uint8_t> FPixels;
+  std::vector<std::uint8_t, pixels::TAllocator<std::uint8_t>> FPixels;
   std::unique_ptr<TCanvas> FCanvas;
 };

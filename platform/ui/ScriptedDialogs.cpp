@@ -83,11 +83,12 @@ bool TScriptedDialogs::PickFolder(QWidget* owner, const std::string& start, cons
   return answer.has_value() && !chosen.empty();
 }
 
-bool TScriptedDialogs::PrintSetup(QWidget* owner, QPrinter&) {
+bool TScriptedDialogs::PrintSetup(QWidget* owner, QPrinter& printer) {
   TDialogCall call;
   call.Kind = TDialogCall::Print;
   call.Owner = owner;
   Record(call);
+  if (OnPrinter) OnPrinter(printer);
   return Next(PrintAnswers).value_or(false);
 }
 

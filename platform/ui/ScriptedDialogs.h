@@ -33,6 +33,9 @@ class TScriptedDialogs : public TDialogBackend {
   std::deque<std::optional<std::string>> FileAnswers;
   std::deque<std::optional<std::string>> FolderAnswers;
   std::deque<bool> PrintAnswers;
+  // Sets up the printer as a user would in the print dialog (a PDF file, a
+  // page size), before the dialog answers.
+  std::function<void(QPrinter&)> OnPrinter;
   std::vector<TDialogCall> Calls;
   // Runs while a dialog "is open", before it answers.
   std::function<void(const TDialogCall&)> OnCall;

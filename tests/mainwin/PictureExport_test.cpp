@@ -1,0 +1,315 @@
+// The sheet written as a picture: the letterbox at every output shape, the
+// layers in their order, the names the command takes and proposes, whole
+// replacement of an existing file, and what the window writes at its close.
+#include <QDir>
+#include <fstream>
+#include <iterator>
+
+#include "mainwin/ExportMath.h"
+#include "platform/graphics/Jpeg.h"
+#include "tests/mainwin/PaperViewKit.h"
+
+namespace {
+
+using namespace viewtest;
+
+constexpr TColor kGreen = 0x00A000;
+constexpr TColor kTile = 0x3070C0;
+constexpr TColor kSample = 0xB0B0FF;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+class PictureExport : public TViewFixture {
+ protected:
+  void SetUp() override {
+    TViewFixture::SetUp();
+    A::FSavePath(*w) = env->Root;
+  }
+  void Background(std::unique_ptr<TBitmap> picture, int kind, int mode = 0) {
+    A::FBackImage(*w) = std::move(picture);
+    A::FBackKind(*w) = kind;
+    A::FBackMode(*w) = mode;
+  }
+  void Size(int width, int height) {
+    A::FOutWidth(*w) = width;
+    A::FOutHeight(*w) = height;
+  }
+  TBitmap Written(int width, int height) {
+    Size(width, height);
+    const std::string path = env->Root + "out.bmp";
+    w->WritePicture(path, false);
+    TBitmap b;
+    b.LoadFromFile(path);
+    return b;
+  }
+  // The folder's entries, to see that nothing is left beside a picture.
+  QStringList Entries() { return QDir(QString::fromStdString(env->Root)).entryList(QDir::Files | QDir::Hidden); }
+};
+
+TEST_F(PictureExport, PaperFillsTheLetterboxAndBandsStayWhite) {
+  // A picture placed full covers exactly the paper's part of the output.
+  const struct {
+    int w, h;
+    float ox, oy, u;
+  } cases[] = {{1024, 718, 0, 0, 1},          {2048, 718, 512, 0, 1},        {1024, 1024, 0, 153, 1},
+               {2048, 1436, 0, 0, 2},         {512, 512, 0, 76.5f, 0.5f},    {800, 600, 0, 19.53125f, 0.78125f}};
+  Background(Solid(64, 48, kGreen), 2, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    const TBitmap b = Written(c.w, c.h);
+    ASSERT_EQ(b.Width(), c.w);
+    ASSERT_EQ(b.Height(), c.h);
+    const float right = c.ox + 1024 * c.u, bottom = c.oy + 718 * c.u;
+    for (int y = 0; y < c.h; y += 7)
+      for (int x = 0; x < c.w; x += 7) {
+        const bool inside = x >= c.ox + 1 && x + 1 <= right - 1 && y >= c.oy + 1 && y + 1 <= bottom - 1;
+        const bool outside = x + 1 <= c.ox || x >= right || y + 1 <= c.oy || y >= bottom;
+        if (inside) {
+          ASSERT_EQ(b.Pixel(x, y), kGreen) << x << ", " << y;
+        } else if (outside) {
+          ASSERT_EQ(b.Pixel(x, y), clWhite) << x << ", " << y;
+        }
+      }
+  }
+}
+
+TEST_F(PictureExport, TextureCoversThePaperAtEveryScale) {
+  Background(Solid(40, 30, kTile), 1);
+  const TBitmap big = Written(2048, 1436);
+  for (int y = 0; y < 1436; y += 5)
+    for (int x = 0; x < 2048; x += 5) ASSERT_EQ(big.Pixel(x, y), kTile) << x << ", " << y;
+  // Below the bands of a square picture the texture begins at row 153.
+  const TBitmap square = Written(1024, 1024);
+  EXPECT_EQ(square.Pixel(500, 152), clWhite);
+  EXPECT_EQ(square.Pixel(500, 153), kTile);
+  // Tiles of the last row are whole: 30 rows from 843 reach into the band.
+  EXPECT_EQ(square.Pixel(500, 872), kTile);
+  EXPECT_EQ(square.Pixel(500, 873), clWhite);
+}
+
+TEST_F(PictureExport, CentredAndFittedPicturesOnTheLetterboxedPaper) {
+  // A 512 x 359 picture: centred at (256, 179) of the paper; fitted it fills it.
+  Background(Solid(512, 359, kGreen), 2, 2);
+  TBitmap b = Written(2048, 718);
+  EXPECT_EQ(b.Pixel(512 + 256, 180), kGreen);
+  EXPECT_EQ(b.Pixel(512 + 254, 180), clWhite);
+  EXPECT_EQ(b.Pixel(512 + 767, 536), kGreen);
+  EXPECT_EQ(b.Pixel(512 + 769, 536), clWhite);
+  A::FBackMode(*w) = 0;
+  b = Written(2048, 718);
+  EXPECT_EQ(b.Pixel(513, 1), kGreen);
+  EXPECT_EQ(b.Pixel(1534, 716), kGreen);
+  EXPECT_EQ(b.Pixel(510, 300), clWhite);
+}
+
+TEST_F(PictureExport, WithoutGridOrSampleThePictureIsThePaper) {
+  AddLine(Doc(), 100, 100, 60, 6);
+  AddLine(Doc(), 120, 300, 90, 3, 0x2020C0);
+  Doc().AddFillCmd(0x40C040, 500, 600);
+  ShowAll();
+  w->RedrawPaper();
+  const TBitmap b = Written(1024, 718);
+  EXPECT_TRUE(SameBitmap(b, Paper()));
+}
+
+TEST_F(PictureExport, ItemsMoveWithTheLetterbox) {
+  AddLine(Doc(), 100, 100, 30, 6);
+  ShowAll();
+  const TBitmap b = Written(1024, 1024);
+  EXPECT_TRUE(Dark(b.Pixel(150, 253)));
+  EXPECT_EQ(b.Pixel(150, 100), clWhite);
+  // Half size: the stroke at half the distance and half the radius.
+  const TBitmap half = Written(512, 512);
+  EXPECT_TRUE(Dark(half.Pixel(75, 76 + 50)));
+  EXPECT_EQ(half.Pixel(75, 76 + 55), clWhite);
+}
+
+TEST_F(PictureExport, PositionZeroShowsOnlyTheLayers) {
+  AddLine(Doc(), 100, 100, 60, 6);
+  Doc().FCurrent = nullptr;  // position 0: the items stay in the redo tail
+  w->PlayerBar->SetPosition(0);
+  ASSERT_EQ(Doc().GetCurrent(), nullptr);
+  A::FGridShown(*w) = true;
+  const TBitmap b = Written(1024, 718);
+  for (int x = 90; x < 360; x += 3) EXPECT_FALSE(Dark(b.Pixel(x, 100))) << x;
+  EXPECT_NE(b.Pixel(11, 200), clWhite) << "the grid is drawn";
+  EXPECT_EQ(Doc().GetCurrent(), nullptr);
+}
+
+TEST_F(PictureExport, CurrentItemStaysAndLaterItemsAreLeftOut) {
+  AddLine(Doc(), 100, 100, 20, 6);
+  AddLine(Doc(), 100, 300, 20, 6);
+  TVEXAPenData* first = Doc().GotoIndex(0, true);
+  const TBitmap b = Written(1024, 718);
+  EXPECT_TRUE(Dark(b.Pixel(130, 100)));
+  EXPECT_EQ(b.Pixel(130, 300), clWhite);
+  EXPECT_EQ(Doc().GetCurrent(), first);
+}
+
+TEST_F(PictureExport, SampleIsPaleWithoutStampsAndLiesOverTheGrid) {
+  TPenReplay2& sample = *A::FSampleDocument(*w);
+  // A wide sample stroke across the first vertical grid line (x 11).
+  AddLine(sample, 0, 200, 12, 8, 0x000000);
+  sample.AddStamp2(Solid(40, 40, 0x0000FF), 600, 400, 40, 40);
+  A::FSampleShown(*w) = true;
+  A::FGridShown(*w) = true;
+  const TBitmap b = Written(1024, 718);
+  EXPECT_EQ(b.Pixel(11, 200), kSample);
+  EXPECT_EQ(b.Pixel(30, 200), kSample);
+  EXPECT_EQ(b.Pixel(620, 420), clWhite) << "sample stamps never show";
+  // The grid is one picture pixel wide, in its colour, away from the sample.
+  EXPECT_NE(b.Pixel(11, 500), clWhite);
+  EXPECT_EQ(b.Pixel(14, 500), clWhite);
+}
+
+TEST_F(PictureExport, StampsOfBothKindsLeaveTheirKeyColourOut) {
+  Background(Solid(64, 48, kGreen), 2, 1);
+  // First kind: the bottom-left pixel's colour is left out, here blue.
+  auto first = Solid(20, 20, 0xFF0000);
+  first->Canvas().Brush.Color = 0x0000FF;
+  first->Canvas().FillRect({5, 5, 15, 15});
+  Doc().AddStamp(100, 100, std::move(first));
+  // Masked kind: white is left out.
+  auto masked = Solid(20, 20, clWhite);
+  masked->Canvas().Brush.Color = 0x0000FF;
+  masked->Canvas().FillRect({5, 5, 15, 15});
+  Doc().AddStamp2(std::move(masked), 300, 100, 40, 40);
+  ShowAll();
+  const TBitmap b = Written(2048, 718);
+  EXPECT_EQ(b.Pixel(512 + 101, 101), kGreen);
+  EXPECT_EQ(b.Pixel(512 + 110, 110), 0x0000FFu);
+  EXPECT_EQ(b.Pixel(512 + 302, 102), kGreen);
+  EXPECT_EQ(b.Pixel(512 + 320, 120), 0x0000FFu);
+}
+
+TEST_F(PictureExport, JpegAndBitmapFiles) {
+  AddLine(Doc(), 100, 100, 60, 6);
+  ShowAll();
+  w->WritePicture(env->Root + "a.jpg", true);
+  const std::string jpeg = Bytes(env->Root + "a.jpg");
+  ASSERT_GT(jpeg.size(), 2u);
+  EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+  TJPEGImage decoded;
+  decoded.LoadFromFile(env->Root + "a.jpg");
+  EXPECT_EQ(decoded.Width(), 1024);
+  EXPECT_TRUE(Dark(decoded.Bitmap().Pixel(200, 100)));
+  w->WritePicture(env->Root + "a.bmp", false);
+  EXPECT_EQ(Bytes(env->Root + "a.bmp").substr(0, 2), "BM");
+  EXPECT_EQ(Entries(), QStringList({"a.bmp", "a.jpg"})) << "nothing is left beside the pictures";
+}
+
+TEST_F(PictureExport, CommandTakesTheChosenNameAndKind) {
+  const struct {
+    const char* chosen;
+    const char* written;
+    const char* magic;
+  } cases[] = {{"x.JPG", "x.JPG", "\xFF\xD8"}, {"y.jpg", "y.jpg", "\xFF\xD8"}, {"z.bmp", "z.bmp", "BM"},
+               {"x", "x.BMP", "BM"},          {"x.jpeg", "x.jpeg.BMP", "BM"}};
+  for (const auto& c : cases) {
+    env->Dialogs->FileAnswers.push_back(env->Root + c.chosen);
+    w->SavePicExecute(nullptr);
+    EXPECT_EQ(Bytes(env->Root + c.written).substr(0, 2), c.magic) << c.chosen;
+  }
+  EXPECT_FALSE(Exists(env->Root + "x.jpeg"));
+  ASSERT_FALSE(env->Dialogs->Calls.empty());
+  const ui::TDialogCall& call = env->Dialogs->Calls.back();
+  EXPECT_EQ(call.Kind, ui::TDialogCall::Save);
+  EXPECT_EQ(call.InitialDir, env->Root);
+  EXPECT_EQ(call.Caption, "message 10");
+  EXPECT_EQ(call.Filter, "JPEG Image (*.jpg;*.jpeg)|*.jpg;*.jpeg|Bitmap Image (*.bmp)|*.bmp");
+}
+
+TEST_F(PictureExport, ProposedNameAfterTakenOnesAndCancelWritesNothing) {
+  for (const char* name : {"Image01.JPG", "Image02.JPG"}) std::ofstream(env->Root + name) << "old";
+  w->SavePicExecute(nullptr);  // cancelled
+  ASSERT_EQ(env->Dialogs->Calls.size(), 1u);
+  EXPECT_EQ(env->Dialogs->Calls[0].FileName, env->Root + "Image03.JPG");
+  EXPECT_EQ(Entries(), QStringList({"Image01.JPG", "Image02.JPG"}));
+}
+
+TEST_F(PictureExport, ExistingPictureIsReplacedOnlyWhole) {
+  const std::string path = env->Root + "keep.bmp";
+  std::ofstream(path) << "old picture";
+  // Sizes the bitmap layer refuses, or without pixels, are the picture error.
+  for (auto size : {std::pair{100000, 100000}, std::pair{0, 718}, std::pair{1024, -5}}) {
+    Size(size.first, size.second);
+    try {
+      w->WritePicture(path, false);
+      ADD_FAILURE() << size.first << " x " << size.second << " was written";
+    } catch (const EPictureError& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Bytes(path), "old picture");
+  }
+  EXPECT_EQ(Entries(), QStringList({"keep.bmp"}));
+  Size(1024, 718);
+  w->WritePicture(path, false);
+  EXPECT_EQ(Bytes(path).substr(0, 2), "BM");
+  EXPECT_EQ(Entries(), QStringList({"keep.bmp"}));
+  EXPECT_THROW(w->WritePicture(env->Root + "no/such/folder/x.bmp", false), EPictureError);
+}
+
+class CloseOutput : public PictureExport {
+ protected:
+  std::string BackTemp() { return A::FExeDir(*w) + "TMP%ZUMO3%GND%IMG.bmp"; }
+  void TearDown() override {
+    std::remove(BackTemp().c_str());
+    PictureExport::TearDown();
+  }
+};
+
+TEST_F(CloseOutput, NeitherOutputOnlyTheTemporaryBackgroundGoes) {
+  std::ofstream(BackTemp()) << "x";
+  AddLine(Doc(), 100, 100, 10);
+  ShowAll();
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(Exists(BackTemp()));
+  EXPECT_TRUE(Entries().isEmpty());
+  EXPECT_TRUE(env->Dialogs->Messages().empty());
+}
+
+TEST_F(CloseOutput, StrokeFileAndPictureAtClose) {
+  AddLine(Doc(), 100, 100, 10);
+  ShowAll();
+  A::FOutStrokePath(*w) = env->Root + "out.stk";
+  A::FOutPicturePath(*w) = env->Root + "out.png";  // no extension added: a bitmap
+  Size(512, 512);
+  EXPECT_TRUE(w->close());
+  TPenReplay2 back(1024, 718);
+  EXPECT_EQ(back.LoadFromFile(env->Root + "out.stk"), 0);
+  EXPECT_EQ(back.GetCount(), 1);
+  TBitmap b;
+  b.LoadFromFile(env->Root + "out.png");
+  EXPECT_EQ(b.Width(), 512);
+}
+
+TEST_F(CloseOutput, ViewOnlyAwayFromTheStartWritesNoStrokeFile) {
+  AddLine(Doc(), 100, 100, 10);
+  ShowAll();
+  A::FViewOnly(*w) = 1;
+  A::FOutStrokePath(*w) = env->Root + "out.stk";
+  A::FOutPicturePath(*w) = env->Root + "out.JPG";
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(Exists(env->Root + "out.stk"));
+  EXPECT_EQ(Bytes(env->Root + "out.JPG").substr(0, 2), "\xFF\xD8");
+}
+
+TEST_F(CloseOutput, PictureThatCannotBeWrittenIsToldOnceAndTheWindowCloses) {
+  A::FOutStrokePath(*w) = env->Root + "out.stk";
+  A::FOutPicturePath(*w) = env->Root + "out.bmp";
+  Size(0, 0);
+  w->show();
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(w->isVisible());
+  ASSERT_EQ(env->Dialogs->Messages().size(), 1u);
+  EXPECT_NE(env->Dialogs->Messages()[0].find("out.bmp"), std::string::npos);
+  EXPECT_TRUE(Exists(env->Root + "out.stk"));
+  EXPECT_FALSE(Exists(env->Root + "out.bmp"));
+}
+
+}  // namespace
