@@ -35,11 +35,15 @@ constexpr std::array<unsigned char, kCodecKeySize> ParseKey(const char* hex) {
 static_assert(sizeof(ZUMO_CODEC_KEY) == 2 * kCodecKeySize + 1, "the key block is 64 hex digits");
 constexpr std::array<unsigned char, kCodecKeySize> kKeyBlock = ParseKey(ZUMO_CODEC_KEY);
 
+// out may hold bytes of an earlier use: they are written over, and a buffer
+// already of a like length is not cleared first.
 template <typename Call>
 int TwoCallSizing(std::vector<unsigned char>& out, Call call) {
-  out.clear();
   int size = 0;
-  if (call(nullptr, &size) != 0 || size < 0) return 1;
+  if (call(nullptr, &size) != 0 || size < 0) {
+    out.clear();
+    return 1;
+  }
   out.resize(static_cast<size_t>(size));
   int written = size;
   if (call(out.data(), &written) != 0 || written < 0 || written > size) {

@@ -10,6 +10,7 @@
 
 #include "engine/CodecLibrary.h"
 #include "engine/PenReplay.h"
+#include "engine/ScratchBytes.h"
 #include "engine/StrokeImage.h"
 
 namespace stroke_file {
@@ -170,7 +171,8 @@ void CopyText(char (&field)[256], const char* text) {
 // Turns an encoded image into the plain image through the decoded
 // temporary file: 0, 4 decoding failed, 5 temporary file failed.
 int DecodeThroughTemp(const char* tempPath, std::vector<std::uint8_t>& image) {
-  std::vector<unsigned char> plain;
+  TScratchBytes scratch;
+  std::vector<unsigned char>& plain = *scratch;
   if (image.size() > std::size_t(INT_MAX) ||
       CodecDecodeImage(image.data(), int(image.size()), plain) != 0)
     return 4;
@@ -198,15 +200,16 @@ int TPenReplay2::SaveToFile(const std::string& path, int step, const char* autho
                             const char* password) {
   CopyText(FAuthor, author);
   CopyText(FPassword, password);
-  std::vector<std::uint8_t> image;
+  TScratchBytes imageScratch, encodedScratch;
+  std::vector<std::uint8_t>& image = *imageScratch;
   {
     stroke_file::TempFile temp(path + ".tmp");
     if (!temp.Created()) return 1;
-    image = stroke_image::BuildImage(*this, step);
+    stroke_image::BuildImage(*this, step, image);
     if (!stroke_file::WriteAll(temp.Fd(), image.data(), image.size())) return 1;
     if (!stroke_file::ReadBack(temp.Fd(), image)) return 1;
   }
-  std::vector<unsigned char> encoded;
+  std::vector<unsigned char>& encoded = *encodedScratch;
   if (image.size() > std::size_t(INT_MAX) ||
       CodecEncodeImage(image.data(), int(image.size()), encoded) != 0)
     return 1;
@@ -219,7 +222,8 @@ int TPenReplay2::SaveToFileDefault(const std::string& path) {
 
 int TPenReplay2::LoadFromFile(const std::string& path) {
   Clear();
-  std::vector<std::uint8_t> image;
+  TScratchBytes scratch;
+  std::vector<std::uint8_t>& image = *scratch;
   {
     stroke_file::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};

@@ -43,8 +43,11 @@ class AppendBuf : public std::streambuf {
   explicit AppendBuf(std::vector<std::uint8_t>& out) : FOut(out) {}
 
  protected:
+  // The BMP comes in whole rows; copied as bytes of the vector's own type
+  // they go in one move instead of one converted byte at a time.
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    FOut.insert(FOut.end(), s, s + n);
+    const auto* b = reinterpret_cast<const std::uint8_t*>(s);
+    FOut.insert(FOut.end(), b, b + n);
     return n;
   }
   int_type overflow(int_type c) override {
@@ -413,10 +416,16 @@ std::int64_t ImageSize(const TPenReplay2& doc, int step, std::int64_t (*pictureS
 }
 
 std::vector<std::uint8_t> BuildImage(TPenReplay2& doc, int step) {
+  std::vector<std::uint8_t> image;
+  BuildImage(doc, step, image);
+  return image;
+}
+
+void BuildImage(TPenReplay2& doc, int step, std::vector<std::uint8_t>& image) {
   if (step < 1) step = 1;
   std::memcpy(doc.FMagic, "ZUm3", 4);
   doc.FVersion = TPenReplay2::kVersion3;
-  std::vector<std::uint8_t> image;
+  image.clear();
   // Exact unless a stroke's count is off, so it is built in one allocation.
   image.reserve(std::size_t(ImageSize(doc, step, BmpSize)));
   ByteWriter w(image);
@@ -436,7 +445,6 @@ std::vector<std::uint8_t> BuildImage(TPenReplay2& doc, int step) {
   }
   doc.FFileSize = int(image.size());
   w.PatchU32(8, std::uint32_t(image.size()));
-  return image;
 }
 
 int ReadImage(TPenReplay2& doc, const std::uint8_t* data, std::size_t size) {

@@ -38,6 +38,8 @@ std::int64_t ImageSize(const TPenReplay2& doc, int step, std::int64_t (*pictureS
 // The version-3 image of the items first through current and the
 // background. Sets FMagic, FVersion and FFileSize as the writer does.
 std::vector<std::uint8_t> BuildImage(TPenReplay2& doc, int step);
+// The same into image, whose capacity is reused.
+void BuildImage(TPenReplay2& doc, int step, std::vector<std::uint8_t>& image);
 
 // Parses an image into doc through its adders (doc is expected cleared).
 // Returns 0 read, 2 size field differs, 3 short or unknown magic, 5 major

@@ -339,13 +339,6 @@ void TZumo3Win::resizeEvent(QResizeEvent* e) {
 // the command line already run, which do nothing until their areas land.
 // Each area takes its line out of this block when it defines its command.
 
-void TZumo3Win::DataSaveExecute(TObject*) {}
-
-void TZumo3Win::DataOpenExecute(TObject*) {}
-
-void TZumo3Win::OpenWordGNDExecute(TObject*) {}
-
-
 void TZumo3Win::CallOptionExecute(TObject*) {}
 
 // --- end of the waiting block

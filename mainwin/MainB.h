@@ -197,11 +197,23 @@ class TZumo3Win : public ui::TForm {
   void ImgGridSelectMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
   void ImgGridSelectMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
-  // --- commands the panels run that other areas build; until they land
-  // they do nothing (see the waiting block at the end of MainB.cpp)
+  // --- stroke-file commands (StrokeFileCommands.cpp)
   void DataSaveExecute(TObject* Sender);
   void DataOpenExecute(TObject* Sender);
   void OpenWordGNDExecute(TObject* Sender);
+  // The message of a reading result of that document; 0 shows none.
+  void ShowLoadResult(TPenReplay2* document, int result);
+  // After FDocument was read: refuses or limits another author's file.
+  void ApplyOwnershipRule();
+  // FDocument's background into the window and the background chooser.
+  void TakeDocumentBackground();
+  // Offers the grid stored in a freshly read FDocument or FSampleDocument.
+  void OfferStoredGrid(TPenReplay2* document);
+  // The copy of an opened file's background picture in the program folder.
+  std::string BackTempFilePath() const;
+
+  // --- commands the panels run that other areas build; until they land
+  // they do nothing (see the waiting block at the end of MainB.cpp)
   void AddStampExecute(TObject* Sender);
   void SaveStampExecute(TObject* Sender);
   void NewPaperExecute(TObject* Sender);
@@ -383,6 +395,8 @@ class TZumo3Win : public ui::TForm {
   view::TGrid CandidateGrid() const;
   void GridThumbStep(int y);
   void ApplyGridPreset();
+  // --- stroke-file commands (StrokeFileCommands.cpp)
+  bool IsOwnDocument(const TPenReplay2& document) const;
 };
 
 // The pixels of a sheet that are not pure white, as a rectangle; the whole
@@ -394,6 +408,10 @@ std::unique_ptr<TBitmap> LoadBackgroundPicture(const std::string& name);
 // Lightens every colour byte: 1 ("50 %") to (b >> 1) + 127, 2 and above
 // ("75 %") to (b >> 2) + 191; 0 leaves the picture alone.
 void LightenPicture(TBitmap& picture, int transparency);
+
+// Name of the copy of an opened file's background picture, in the program
+// folder.
+inline constexpr const char* kBackTempFileName = "TMP%ZUMO3%GND%IMG.bmp";
 
 // The program's main window while it exists.
 extern TZumo3Win* Zumo3Win;

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
+#include <string>
 #include <unistd.h>
 
 #include "dialogs/LoginDialog.h"
+#include "dialogs/SaveDialog.h"
 #include "dialogs/StampDialog.h"
 #include "mainwin/MainB.h"
 #include "platform/ui/Application.h"
@@ -49,21 +52,30 @@ void CloseOnStopSignals(QObject* context) {
 }
 
 // With ZUMO_MESSAGES_TO_STDERR set (tests), message boxes print their text
-// to stderr and answer OK; file dialogs are cancelled.
+// to stderr and answer OK; file dialogs are cancelled, or shown as usual
+// when the variable says "messages".
 class TStderrDialogs : public ui::TDialogBackend {
  public:
+  explicit TStderrDialogs(std::unique_ptr<ui::TDialogBackend> files) : FFiles(std::move(files)) {}
   int MessageBox(QWidget*, const std::string& text, const std::string&, unsigned flags) override {
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     return (flags & 0x0F) == ui::MB_YESNO || (flags & 0x0F) == ui::MB_YESNOCANCEL ? ui::mrYes : ui::mrOk;
   }
-  bool OpenFile(QWidget*, ui::TFileRequest&) override { return false; }
-  bool SaveFile(QWidget*, ui::TFileRequest&) override { return false; }
+  bool OpenFile(QWidget* owner, ui::TFileRequest& request) override {
+    return FFiles && FFiles->OpenFile(owner, request);
+  }
+  bool SaveFile(QWidget* owner, ui::TFileRequest& request) override {
+    return FFiles && FFiles->SaveFile(owner, request);
+  }
   bool PickFolder(QWidget*, const std::string&, const std::string&, std::string& chosen) override {
     chosen.clear();
     return false;
   }
   bool PrintSetup(QWidget*, QPrinter&) override { return false; }
+
+ private:
+  std::unique_ptr<ui::TDialogBackend> FFiles;
 };
 
 int Run(ui::TApplication& app) {
@@ -72,8 +84,10 @@ int Run(ui::TApplication& app) {
   gRunningWindow = main.get();
   auto stamps = ui::CreateForm<TStampDlg>(main.get());
   StampDlg = stamps.get();
-  // The options form and save options dialog are created here once they
-  // exist; the author dialog made at start is never shown.
+  // The options form comes here once it exists, before the save options
+  // dialog; the author dialog made at start is never shown.
+  auto saveOptions = ui::CreateForm<TSaveStkDlg>();
+  SaveStkDlg = saveOptions.get();
   auto login = ui::CreateForm<TLoginDlg>();
   LoginDlg = login.get();
   // The end of the desktop session closes the window the same way.
@@ -86,6 +100,7 @@ int Run(ui::TApplication& app) {
   app.exec();
   gRunningWindow = nullptr;
   LoginDlg = nullptr;
+  SaveStkDlg = nullptr;
   StampDlg = nullptr;
   return 0;
 }
@@ -94,8 +109,10 @@ int Run(ui::TApplication& app) {
 
 int main(int argc, char** argv) {
   ui::TApplication app(argc, argv);
-  if (std::getenv("ZUMO_MESSAGES_TO_STDERR"))
-    ui::SetDialogBackend(std::make_unique<TStderrDialogs>());
+  if (const char* mode = std::getenv("ZUMO_MESSAGES_TO_STDERR")) {
+    const bool files = std::string(mode) == "messages";
+    ui::SetDialogBackend(std::make_unique<TStderrDialogs>(files ? ui::MakeQtDialogBackend() : nullptr));
+  }
   try {
     return Run(app);
   } catch (const EProgramEnd& end) {

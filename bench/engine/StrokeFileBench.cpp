@@ -1,6 +1,7 @@
 // Saving and opening a full sheet (1,000 strokes of 100 points on a
 // 1024 x 718 background picture) against zstd alone on the same plain image.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zstd.h>
 
@@ -85,11 +86,25 @@ void Sizes(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(f.plain.size()));
 }
 
+// Page faults of the process so far: a save or load whose buffers come
+// back from the kernel page by page pays for each one.
+double PageFaults() {
+  rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_minflt + usage.ru_majflt);
+}
+
+void FaultsPerIteration(benchmark::State& state, double before) {
+  state.counters["faults_per_op"] = (PageFaults() - before) / double(std::max<std::int64_t>(state.iterations(), 1));
+}
+
 void BM_SaveToFile(benchmark::State& state) {
   Fixture& f = Shared();
+  const double faults = PageFaults();
   for (auto _ : state) {
     if (f.doc->SaveToFile(f.path, 1, "author", "password") != 0) state.SkipWithError("save failed");
   }
+  FaultsPerIteration(state, faults);
   Sizes(state);
 }
 
@@ -97,9 +112,11 @@ void BM_LoadFromFile(benchmark::State& state) {
   Fixture& f = Shared();
   TPenReplay2 doc(1024, 718);
   std::strcpy(doc.FTempPath, f.doc->FTempPath);
+  const double faults = PageFaults();
   for (auto _ : state) {
     if (doc.LoadFromFile(f.path) != 0) state.SkipWithError("load failed");
   }
+  FaultsPerIteration(state, faults);
   Sizes(state);
 }
 

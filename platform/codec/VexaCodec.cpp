@@ -45,7 +45,8 @@ int ReadHeader(const unsigned char* in, int inLength, SealedHeader* h) {
 }
 
 // Authenticates and decrypts the zstd frame; the frame must promise exactly
-// the plain length of the header.
+// the plain length of the header. The buffer is as long as the input, never
+// as long as anything the header promises.
 int OpenFrame(const unsigned char* in, const SealedHeader& h, const unsigned char* key,
               std::vector<unsigned char>& frame) {
   frame.resize(h.packedLength);
@@ -58,6 +59,64 @@ int OpenFrame(const unsigned char* in, const SealedHeader& h, const unsigned cha
   if (ZSTD_getFrameContentSize(frame.data(), frame.size()) != h.plainLength) return VEXA_REFUSED;
   return VEXA_OK;
 }
+
+// The frame the size call opened, kept for the data call that follows it
+// with the same image and key, so that an image is authenticated and
+// decrypted once per decoding instead of once per call. The input is
+// recognised by its address, length, header, tag and key; a data call for
+// anything else opens its frame itself. Kept by each thread, with its
+// capacity, so repeated decodings reuse pages already mapped.
+class TOpenedFrame {
+ public:
+  bool Holds(const unsigned char* in, int inLength, const unsigned char* key) const {
+    return FValid && in == FIn && inLength == FLength && std::memcmp(FHead, in, kVexaHeaderSize) == 0 &&
+           std::memcmp(FTag, in + inLength - kVexaTagSize, kVexaTagSize) == 0 &&
+           std::memcmp(FKey, key, kVexaKeySize) == 0;
+  }
+  int Open(const unsigned char* in, int inLength, const SealedHeader& h, const unsigned char* key) {
+    Forget();
+    if (int r = OpenFrame(in, h, key, FFrame); r != VEXA_OK) {
+      Forget();
+      return r;
+    }
+    FIn = in;
+    FLength = inLength;
+    std::memcpy(FHead, in, kVexaHeaderSize);
+    std::memcpy(FTag, in + inLength - kVexaTagSize, kVexaTagSize);
+    std::memcpy(FKey, key, kVexaKeySize);
+    FValid = true;
+    return VEXA_OK;
+  }
+  const std::vector<unsigned char>& Frame() const { return FFrame; }
+  // The buffer keeps its length, so the next frame of a like size is
+  // decrypted over it without clearing it first.
+  void Forget() {
+    sodium_memzero(FKey, sizeof FKey);
+    FValid = false;
+    FIn = nullptr;
+  }
+
+ private:
+  std::vector<unsigned char> FFrame;
+  const unsigned char* FIn = nullptr;
+  int FLength = 0;
+  unsigned char FHead[kVexaHeaderSize] = {};
+  unsigned char FTag[kVexaTagSize] = {};
+  unsigned char FKey[kVexaKeySize] = {};
+  bool FValid = false;
+};
+
+thread_local TOpenedFrame tOpened;
+
+// The decompression context kept by each thread: a fresh one per call
+// allocates and clears its tables every time. (A compression context kept
+// the same way made compressing slower, so the encoder takes a fresh one.)
+struct TZstdDecoder {
+  ZSTD_DCtx* D = nullptr;
+  ~TZstdDecoder() { ZSTD_freeDCtx(D); }
+};
+
+thread_local TZstdDecoder tZstd;
 
 int Encode(const void* in, int inLength, void* out, int* outLength, const void* key) {
   if (!outLength || !key || inLength < 0 || (!in && inLength > 0)) return VEXA_BAD_ARGUMENT;
@@ -102,9 +161,12 @@ int Decode(const void* in, int inLength, void* out, int* outLength, const void* 
   SealedHeader h{};
   if (int r = ReadHeader(image, inLength, &h); r != VEXA_OK) return r;
   if (sodium_init() < 0) return VEXA_FAILED;
-  std::vector<unsigned char> frame;
-  if (int r = OpenFrame(image, h, static_cast<const unsigned char*>(key), frame); r != VEXA_OK)
-    return r;
+  const auto* k = static_cast<const unsigned char*>(key);
+  // The size call authenticates before the caller allocates what the header
+  // promises; its data call then finds the frame already open.
+  if (!tOpened.Holds(image, inLength, k)) {
+    if (int r = tOpened.Open(image, inLength, h, k); r != VEXA_OK) return r;
+  }
   if (!out) {
     *outLength = static_cast<int>(h.plainLength);
     return VEXA_OK;
@@ -113,7 +175,10 @@ int Decode(const void* in, int inLength, void* out, int* outLength, const void* 
     *outLength = static_cast<int>(h.plainLength);
     return VEXA_TOO_SMALL;
   }
-  const size_t got = ZSTD_decompress(out, h.plainLength, frame.data(), frame.size());
+  if (!tZstd.D && !(tZstd.D = ZSTD_createDCtx())) return VEXA_FAILED;
+  const std::vector<unsigned char>& frame = tOpened.Frame();
+  const size_t got = ZSTD_decompressDCtx(tZstd.D, out, h.plainLength, frame.data(), frame.size());
+  tOpened.Forget();
   if (ZSTD_isError(got) || got != h.plainLength) return VEXA_REFUSED;
   *outLength = static_cast<int>(h.plainLength);
   return VEXA_OK;

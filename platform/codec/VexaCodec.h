@@ -16,8 +16,12 @@
 // *outLength. The encoder's size call reports an upper bound that depends on
 // the input length alone (the nonce is random, so the real call cannot be
 // repeated byte for byte); its real call writes the image and sets
-// *outLength to the bytes written. The decoder's size call checks the whole
-// image and reports the exact plain length.
+// *outLength to the bytes written. The decoder's size call authenticates the
+// whole image and reports the exact plain length, so nothing the header
+// promises is allocated for an image that is not genuine; its data call on
+// the same thread, with the same image and key, decodes the frame the size
+// call opened without authenticating and decrypting it again. A data call
+// alone checks the image itself.
 #include <cstdint>
 
 #if defined(__GNUC__)

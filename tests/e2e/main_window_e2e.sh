@@ -34,10 +34,15 @@ grep -rqs "Alice" "$work/config" || fail "the author was not stored"
 sleep 3
 kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/stderr.txt")"
 
-# Ctrl+O is grabbed system-wide; it ends with the pointer at the screen centre.
+# Ctrl+O is grabbed system-wide: it opens the file dialog, and once that is
+# cancelled it ends with the pointer at the screen centre.
 xdotool mousemove 10 10
 sleep 0.2
 xdotool key ctrl+o
+opener=$(timeout 20 xdotool search --sync --onlyvisible --name "Open a stroke file" | head -1) || fail "no open dialog after Ctrl+O"
+xdotool windowfocus "$opener"
+sleep 0.3
+xdotool key Escape
 sleep 0.5
 location=$(xdotool getmouselocation)
 case "$location" in "x:512 y:384 "*) ;; *) fail "pointer after Ctrl+O: $location" ;; esac

@@ -202,3 +202,46 @@ TEST(VexaCodec, RefusesBadArguments) {
 }
 
 }  // namespace
+
+// The data call that follows a size call decodes the image that call
+// authenticated; any other data call checks its image itself.
+TEST(VexaCodec, DataCallAfterAnotherImagesSizeCallChecksItsOwn) {
+  const Bytes plainA = RandomBytes(5000, 11), plainB = Text("another image, also sealed");
+  const Bytes a = Encode(plainA), b = Encode(plainB);
+  int size = 0;
+  ASSERT_EQ(vexa_decode(a.data(), int(a.size()), nullptr, &size, kKey), VEXA_OK);
+  ASSERT_EQ(size, int(plainA.size()));
+  // A data call without its own size call, for another image.
+  Bytes out(plainB.size());
+  int written = int(out.size());
+  ASSERT_EQ(vexa_decode(b.data(), int(b.size()), out.data(), &written, kKey), VEXA_OK);
+  EXPECT_EQ(out, plainB);
+  // An altered copy of a checked image, right after its size call.
+  ASSERT_EQ(vexa_decode(a.data(), int(a.size()), nullptr, &size, kKey), VEXA_OK);
+  Bytes altered = a;
+  altered[kVexaHeaderSize + 3] ^= 0x10;
+  out.assign(plainA.size(), 0);
+  written = int(out.size());
+  EXPECT_EQ(vexa_decode(altered.data(), int(altered.size()), out.data(), &written, kKey), VEXA_REFUSED);
+  // The same image with another key after a size call with the right one.
+  ASSERT_EQ(vexa_decode(a.data(), int(a.size()), nullptr, &size, kKey), VEXA_OK);
+  unsigned char other[32];
+  std::memcpy(other, kKey, 32);
+  other[0] ^= 1;
+  written = int(out.size());
+  EXPECT_EQ(vexa_decode(a.data(), int(a.size()), out.data(), &written, other), VEXA_REFUSED);
+  // A too small buffer leaves the checked frame for the retry.
+  ASSERT_EQ(vexa_decode(a.data(), int(a.size()), nullptr, &size, kKey), VEXA_OK);
+  Bytes small(10);
+  written = 10;
+  EXPECT_EQ(vexa_decode(a.data(), int(a.size()), small.data(), &written, kKey), VEXA_TOO_SMALL);
+  written = int(out.size());
+  ASSERT_EQ(vexa_decode(a.data(), int(a.size()), out.data(), &written, kKey), VEXA_OK);
+  EXPECT_EQ(out, plainA);
+  // Decodings one after another of images of different sizes.
+  for (const Bytes* image : {&b, &a, &b}) {
+    Bytes back;
+    ASSERT_EQ(Decode(*image, &back), VEXA_OK);
+    EXPECT_EQ(back, image == &a ? plainA : plainB);
+  }
+}

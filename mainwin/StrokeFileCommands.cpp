@@ -1,0 +1,260 @@
+// The stroke-file commands: saving the sheet, opening a file in its place,
+// and loading a file as the sample to trace over; with what opening shares
+// with the command line: the reading result's message, the ownership rule
+// and taking over the file's background.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "dialogs/BGDlg.h"
+#include "dialogs/SaveDialog.h"
+#include "engine/FuzzyLine.h"
+#include "mainwin/MainB.h"
+#include "mainwin/MessageList.h"
+#include "platform/ui/TextFormat.h"
+
+namespace {
+
+// Message lines of these commands.
+enum {
+  kSaveFailed = 1,
+  kCannotOpen = 2,
+  kDamaged = 3,  // size field wrong, or decoding failed
+  kNotStrokeFile = 4,
+  kOthersMayNotOpen = 11,
+  kOthersMayNotEdit = 12,
+  kGridCaption = 13,
+  kGridQuestion = 14,
+  kViewOnlySave = 15,
+  kTempOrMajorFailed = 18,
+  kNewerVersion = 19,
+};
+
+bool NameTaken(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string WithSeparator(const std::string& folder) {
+  return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+// Untitled01.stk, Untitled02.stk, ...: the first name not yet in the folder.
+std::string ProposedStrokeName(const std::string& folder) {
+  const std::string base = WithSeparator(folder);
+  char name[32];
+  for (int n = 1;; ++n) {
+    std::snprintf(name, sizeof name, "Untitled%02d.stk", n);
+    if (!NameTaken(base + name) || n == 999999) return base + name;
+  }
+}
+
+// The name as typed, with ".stk" added unless it already ends so in any case.
+std::string WithStrokeExtension(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
+  for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return ext == ".STK" ? path : path + ".stk";
+}
+
+bool SameField(const char (&a)[256], const char (&b)[256]) { return std::strncmp(a, b, 256) == 0; }
+
+// The six grid values a document stores in its three words.
+struct TStoredGrid {
+  std::int32_t CellW, CellH, Left, Top, Cols, Rows;
+  explicit TStoredGrid(const TPenReplay2& d)
+      : CellW(std::int32_t(d.FGridCell & 0xFFFF)), CellH(std::int32_t(d.FGridCell >> 16)),
+        Left(std::int32_t(d.FGridOrigin & 0xFFFF)), Top(std::int32_t(d.FGridOrigin >> 16)),
+        Cols(std::int32_t(d.FGridCount & 0xFFFF)), Rows(std::int32_t(d.FGridCount >> 16)) {}
+};
+
+int FirstIndexOf(const std::int32_t (&values)[20], std::int32_t v) {
+  for (int i = 0; i < 20; ++i)
+    if (values[i] == v) return i;
+  return -1;
+}
+
+}  // namespace
+
+std::string TZumo3Win::BackTempFilePath() const { return FExeDir + kBackTempFileName; }
+
+bool TZumo3Win::IsOwnDocument(const TPenReplay2& document) const {
+  return SameField(document.FAuthor, FAuthor) && SameField(document.FPassword, FPassword);
+}
+
+void TZumo3Win::DataSaveExecute(TObject*) {
+  if (FViewOnly && PlayerBar->Position() != 0) {
+    ui::ShowMessage(FMessages->Strings(kViewOnlySave), this);
+    return;
+  }
+  DataSaveDialog.InitialDir = FSavePath;
+  DataSaveDialog.FileName = ProposedStrokeName(FSavePath);
+  if (!DataSaveDialog.Execute()) return;
+  const std::string path = WithStrokeExtension(DataSaveDialog.FileName);
+  if (!SaveStkDlg) return;  // made at program start
+  SaveStkDlg->FDocument = FDocument.get();
+  SaveStkDlg->ShowModal();
+  if (SaveStkDlg->FConfirmed == 0) return;
+  FDocument->FPermissions = SaveStkDlg->FPermissions;
+  if (FGridShown) {
+    FDocument->FGridCell = (std::uint32_t(FGridCellH) << 16) + std::uint32_t(FGridCellW);
+    FDocument->FGridOrigin = (std::uint32_t(FGridTop) << 16) + std::uint32_t(FGridLeft);
+    FDocument->FGridCount = (std::uint32_t(FGridRows) << 16) + std::uint32_t(FGridCols);
+  } else {
+    FDocument->FGridCell = FDocument->FGridOrigin = FDocument->FGridCount = 0;
+  }
+  if (FDocument->SaveToFile(path, SaveStkDlg->FSamplingStep, FAuthor, FPassword) != 0)
+    ui::ShowMessage(FMessages->Strings(kSaveFailed), this);
+}
+
+void TZumo3Win::DataOpenExecute(TObject*) {
+  DataOpenDialog.InitialDir = FSavePath;
+  if (!DataOpenDialog.Execute()) return;
+  DataStopExecute(nullptr);
+  FStrokeUnfinished = false;
+  WriteClearExecute(nullptr);
+  FZoomIndex = 0;
+  RadioButton1->SetChecked(true);
+  RadioButton1Click(RadioButton1);
+  const int result = FDocument->LoadFromFile(DataOpenDialog.FileName);
+  ShowLoadResult(FDocument.get(), result);
+  ApplyOwnershipRule();
+  PlayerBar->SetPosition(0);
+  PlayerBar->SetMax(FDocument->GetCount());
+  PlayerBar->SetSelEnd(0);
+  PaintPlayBar();
+  TakeDocumentBackground();
+  RenderBackground();
+  OfferStoredGrid(FDocument.get());
+  RenderGridOverlay();
+  RedrawPaper();
+  GotoFirstExecute(nullptr);
+  GotoLastExecute(nullptr);
+}
+
+void TZumo3Win::OpenWordGNDExecute(TObject*) {
+  OpenSampleDialog.InitialDir = FSavePath;
+  if (!OpenSampleDialog.Execute()) {
+    FSampleShown = false;
+  } else {
+    FSampleRenderer->Clear();
+    FSampleOverviewRenderer->Clear();
+    FSampleDocument->Clear();
+    const int result = FSampleDocument->LoadFromFile(OpenSampleDialog.FileName);
+    ShowLoadResult(FSampleDocument.get(), result);
+    if (result == 0)
+      FSampleShown = true;
+    else if (result <= 3)
+      FSampleShown = false;
+    // The permission to edit does not matter for tracing over a sample.
+    if (FSampleShown && !IsOwnDocument(*FSampleDocument) && !(FSampleDocument->FPermissions & 1)) {
+      ui::ShowMessage(FMessages->Strings(kOthersMayNotOpen), this);
+      FSampleDocument->Clear();
+      FSampleShown = false;
+    }
+  }
+  RenderSample();
+  OfferStoredGrid(FSampleDocument.get());
+  RenderGridOverlay();
+  RedrawPaper();
+}
+
+void TZumo3Win::ShowLoadResult(TPenReplay2* document, int result) {
+  switch (result) {
+    case 0: return;
+    case 1: ui::ShowMessage(FMessages->Strings(kCannotOpen), this); return;
+    case 2:
+    case 4: ui::ShowMessage(FMessages->Strings(kDamaged), this); return;
+    case 3: ui::ShowMessage(FMessages->Strings(kNotStrokeFile), this); return;
+    case 5: ui::ShowMessage(FMessages->Strings(kTempOrMajorFailed), this); return;
+    case 6: {
+      char version[32];
+      std::snprintf(version, sizeof version, "%d.%02d", int(document->FVersion >> 16),
+                    int(document->FVersion & 0xFFFF));
+      ui::ShowMessage(ui::FillPlaceholders(FMessages->Strings(kNewerVersion), {version}), this);
+      return;
+    }
+    default: return;
+  }
+}
+
+void TZumo3Win::ApplyOwnershipRule() {
+  const bool own = IsOwnDocument(*FDocument);
+  FViewOnly = 0;
+  if (own) return;
+  if (!(FDocument->FPermissions & 1)) {
+    ui::ShowMessage(FMessages->Strings(kOthersMayNotOpen), this);
+    FDocument->Clear();  // nothing of the file stays
+  } else if (!(FDocument->FPermissions & 2)) {
+    ui::ShowMessage(FMessages->Strings(kOthersMayNotEdit), this);
+    FViewOnly = 1;
+  }
+}
+
+void TZumo3Win::TakeDocumentBackground() {
+  FBackImage.reset();
+  FBackKind = FDocument->FBackKind;
+  FBackMode = FDocument->FBackMode;
+  const std::string path = BackTempFilePath();
+  if (FBackKind != 0) {
+    FBackTempFile = true;
+    // A kind read without its picture takes an empty one.
+    FBackImage = FDocument->FBackground ? std::make_unique<TBitmap>(*FDocument->FBackground)
+                                        : std::make_unique<TBitmap>();
+    FBackImage->SaveToFile(path);  // raises the picture error when it cannot be written
+    FBGDialog->PresetDocumentBackground(FBackKind, FBackMode, path);
+  } else if (FBackTempFile) {
+    if (NameTaken(path)) ::unlink(path.c_str());
+    FBGDialog->PresetNoBackground();
+    FBackTempFile = false;
+  } else {
+    FBGDialog->RadioButton1->SetChecked(true);
+  }
+}
+
+void TZumo3Win::OfferStoredGrid(TPenReplay2* document) {
+  const TStoredGrid g(*document);
+  if (document->FGridCell == 0) return;
+  if (FGridShown && g.CellW == FGridCellW && g.CellH == FGridCellH && g.Left == FGridLeft &&
+      g.Top == FGridTop && g.Cols == FGridCols && g.Rows == FGridRows)
+    return;
+  if (ui::MessageBox(this, FMessages->Strings(kGridQuestion), FMessages->Strings(kGridCaption),
+                     ui::MB_OKCANCEL) != ui::mrOk)
+    return;
+  FGridCellW = g.CellW, FGridCellH = g.CellH, FGridLeft = g.Left, FGridTop = g.Top;
+  FGridCols = g.Cols, FGridRows = g.Rows;
+  if (FGridCellW == 0)
+    FGridCellW = FGridCellH;
+  else if (FGridCellH == 0)
+    FGridCellH = FGridCellW;
+  if (FGridCols == 0) FGridCols = 1022 / FGridCellW + 1;
+  if (FGridRows == 0) FGridRows = 718 / FGridCellH + 1;
+  const bool sample = document == FSampleDocument.get();
+  const int iw = FirstIndexOf(FPresetCellW, FGridCellW), ih = FirstIndexOf(FPresetCellH, FGridCellH);
+  if (iw >= 0) {
+    FPreset = iw;
+    if (!sample) {
+      FSplitCols = true;
+      FSplitRows = ih >= 0;
+    } else if (ih < 0) {
+      FSplitCols = true;
+      FSplitRows = false;
+    }
+  } else if (ih >= 0) {
+    FPreset = ih;
+    FSplitCols = false;
+    FSplitRows = true;
+  }
+  KeepPresetInView();
+  PaintGridPanel();
+  if (!FGridShown) {
+    CheckBox2->SetChecked(true);
+    FGridShown = true;
+    PaintGridCheck();
+  }
+  if (!sample) RenderSample();
+}

@@ -1,0 +1,539 @@
+// The stroke-file commands of the real window with scripted file dialogs
+// and message boxes: the proposed name and the extension rule, the save
+// options dialog's answers, the ownership rule, the file's background and
+// grid, the sample document, and each reading result's message.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <fstream>
+
+#include "dialogs/BGDlg.h"
+#include "dialogs/SaveDialog.h"
+#include "engine/StrokeImage.h"
+#include "mainwin/MessageList.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/ui/HotKeys.h"
+#include "tests/mainwin/PaperViewKit.h"
+
+namespace {
+
+using namespace viewtest;
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// What a stroke file carries besides its strokes.
+struct TFileSpec {
+  std::string Author = "tester";
+  std::string Password = "pw";
+  std::uint32_t Permissions = 0xFFFFFFFF;
+  std::uint32_t GridCell = 0, GridOrigin = 0, GridCount = 0;
+  int BackKind = 0;  // 0: no background record
+  int Strokes = 2;
+};
+
+class StrokeFileCommands : public TViewFixture {
+ protected:
+  void SetUp() override {
+    TViewFixture::SetUp();
+    // Line 19 as a skin writes it, with its one placeholder.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20; ++i) lines.push_back("message " + std::to_string(i));
+    lines[19] = "version %s is newer";
+    std::ofstream out(env->SkinDir + "Messages.txt", std::ios::binary | std::ios::trunc);
+    for (const auto& l : lines) out << l << "\r\n";
+    out.close();
+    A::LoadMessages(*w);
+    saveDlg = ui::CreateForm<TSaveStkDlg>();
+    SaveStkDlg = saveDlg.get();
+    A::FExeDir(*w) = env->Root;
+    BoundedCopy(A::FPassword(*w), "pw");
+    A::FSavePath(*w) = env->Root + "Save/";
+    ::mkdir((env->Root + "Save").c_str(), 0700);
+    std::strcpy(Doc().FTempPath, (env->Root + "zUmo%%temp").c_str());
+    std::strcpy(A::FSampleDocument(*w)->FTempPath, Doc().FTempPath);
+  }
+  void TearDown() override {
+    SaveStkDlg = nullptr;
+    saveDlg.reset();
+    TViewFixture::TearDown();
+  }
+
+  ui::TScriptedDialogs& Script() { return *env->Dialogs; }
+  std::string SaveDir() { return env->Root + "Save/"; }
+  std::string TempPicture() { return env->Root + "TMP%ZUMO3%GND%IMG.bmp"; }
+
+  // A file of another author (or this one) written through the writer.
+  std::string WriteFile(const std::string& name, const TFileSpec& spec) {
+    TPenReplay2 doc(1024, 718);
+    for (int i = 0; i < spec.Strokes; ++i) AddLine(doc, 100, 100 + 40.0f * float(i), 30);
+    doc.FPermissions = spec.Permissions;
+    doc.FGridCell = spec.GridCell, doc.FGridOrigin = spec.GridOrigin, doc.FGridCount = spec.GridCount;
+    if (spec.BackKind != 0) {
+      auto picture = Solid(64, 48, 0x00C0FF);
+      doc.SetBackground(picture.get(), spec.BackKind, 2);
+    }
+    std::strcpy(doc.FTempPath, Doc().FTempPath);
+    const std::string path = SaveDir() + name;
+    EXPECT_EQ(doc.SaveToFile(path, 1, spec.Author.c_str(), spec.Password.c_str()), 0);
+    return path;
+  }
+  void Open(const std::optional<std::string>& path) {
+    Script().FileAnswers.push_back(path);
+    w->DataOpenExecute(nullptr);
+  }
+  void OpenSample(const std::optional<std::string>& path) {
+    Script().FileAnswers.push_back(path);
+    w->OpenWordGNDExecute(nullptr);
+  }
+  // Saves under the typed name; the options dialog gets `options` to run
+  // inside it, then OK (or Cancel when ok is false).
+  void Save(const std::optional<std::string>& typed, bool ok = true,
+            std::function<void(TSaveStkDlg&)> options = {}) {
+    Script().FileAnswers.push_back(typed);
+    if (typed) {
+      wintest::WhenModal([ok, options](QWidget* form) {
+        auto* d = static_cast<TSaveStkDlg*>(form);
+        if (options) options(*d);
+        if (ok)
+          d->OKBtnClick(d->OKBtn);
+        else
+          d->CancelBtn->click();
+      });
+    }
+    w->DataSaveExecute(nullptr);
+  }
+  std::vector<std::string> Messages() { return Script().Messages(); }
+  const ui::TDialogCall* LastFileCall() {
+    for (auto it = Script().Calls.rbegin(); it != Script().Calls.rend(); ++it)
+      if (it->Kind != ui::TDialogCall::Message) return &*it;
+    return nullptr;
+  }
+  bool InkAt(int x, int y) { return Dark(PaperAt(x, y)); }
+
+  std::unique_ptr<TSaveStkDlg> saveDlg;
+};
+
+TEST_F(StrokeFileCommands, ProposedNameIsTheFirstFreeUntitled) {
+  for (std::string folder : {SaveDir(), env->Root + "Save"}) {
+    SCOPED_TRACE(folder);
+    A::FSavePath(*w) = folder;
+    WriteBytes(SaveDir() + "Untitled01.stk", {1});
+    WriteBytes(SaveDir() + "Untitled02.stk", {1});
+    Save(std::nullopt);
+    const ui::TDialogCall* call = LastFileCall();
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->Kind, ui::TDialogCall::Save);
+    EXPECT_EQ(call->InitialDir, folder);
+    EXPECT_EQ(call->FileName, SaveDir() + "Untitled03.stk") << "one separator";
+    EXPECT_EQ(call->Caption, "message 10");
+    EXPECT_EQ(call->Filter, "message 8|*.stk");
+  }
+  EXPECT_FALSE(Exists(SaveDir() + "Untitled03.stk")) << "a cancelled dialog writes nothing";
+}
+
+TEST_F(StrokeFileCommands, StkIsAddedUnlessTheNameEndsSoInAnyCase) {
+  AddLine(Doc(), 100, 100, 10);
+  ShowAll();
+  const std::pair<const char*, const char*> cases[] = {
+      {"a.txt", "a.txt.stk"}, {"b.STK", "b.STK"}, {"c", "c.stk"}, {"d.Stk", "d.Stk"}};
+  for (auto [typed, written] : cases) {
+    SCOPED_TRACE(typed);
+    Save(SaveDir() + typed);
+    EXPECT_TRUE(Exists(SaveDir() + written));
+    TPenReplay2 back(1024, 718);
+    std::strcpy(back.FTempPath, Doc().FTempPath);
+    EXPECT_EQ(back.LoadFromFile(SaveDir() + written), 0);
+    EXPECT_EQ(back.GetCount(), 1);
+  }
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+TEST_F(StrokeFileCommands, SaveTakesTheOptionsTheGridAndTheAuthor) {
+  AddLine(Doc(), 100, 100, 10);
+  ShowAll();
+  A::FGridShown(*w) = true;
+  A::FGridCellW(*w) = 100, A::FGridCellH(*w) = 90, A::FGridLeft(*w) = 11;
+  A::FGridTop(*w) = 9, A::FGridCols(*w) = 10, A::FGridRows(*w) = 7;
+  BoundedCopy(A::FPassword(*w), "secret");
+  Save(SaveDir() + "one.stk", true, [](TSaveStkDlg& d) {
+    d.TrackBar1->SetPosition(0);
+    d.CheckBox2->SetChecked(false);
+  });
+  TPenReplay2 back(1024, 718);
+  std::strcpy(back.FTempPath, Doc().FTempPath);
+  ASSERT_EQ(back.LoadFromFile(SaveDir() + "one.stk"), 0);
+  EXPECT_EQ(back.FPermissions, 0xFFFFFFFDu);
+  EXPECT_EQ(back.FGridCell, (90u << 16) + 100);
+  EXPECT_EQ(back.FGridOrigin, (9u << 16) + 11);
+  EXPECT_EQ(back.FGridCount, (7u << 16) + 10);
+  EXPECT_STREQ(back.FAuthor, "tester");
+  EXPECT_STREQ(back.FPassword, "secret");
+  // Step 4 keeps points 0, 4, 8 and 10 of the 11 and spreads 3 between.
+  auto* stroke = static_cast<TStrokeData*>(back.GotoFirst());
+  EXPECT_EQ(stroke->FPointCount, 13);
+  // With the grid hidden the file carries none.
+  A::FGridShown(*w) = false;
+  Save(SaveDir() + "two.stk");
+  ASSERT_EQ(back.LoadFromFile(SaveDir() + "two.stk"), 0);
+  EXPECT_EQ(back.FGridCell, 0u);
+  EXPECT_EQ(back.FGridOrigin, 0u);
+  EXPECT_EQ(back.FGridCount, 0u);
+}
+
+TEST_F(StrokeFileCommands, CancelledOptionsWriteNothingAndKeepTheDocument) {
+  AddLine(Doc(), 100, 100, 10);
+  ShowAll();
+  Doc().FPermissions = 0xFFFFFFFE;
+  Doc().FGridCell = 7;
+  A::FGridShown(*w) = true;
+  Save(SaveDir() + "none.stk", false, [](TSaveStkDlg& d) { d.CheckBox1->SetChecked(true); });
+  EXPECT_FALSE(Exists(SaveDir() + "none.stk"));
+  EXPECT_EQ(Doc().FPermissions, 0xFFFFFFFEu);
+  EXPECT_EQ(Doc().FGridCell, 7u);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+TEST_F(StrokeFileCommands, ViewOnlySavesOnlyAtPositionZero) {
+  AddLine(Doc(), 100, 100, 10);
+  ShowAll();
+  A::FViewOnly(*w) = 1;
+  w->DataSaveExecute(nullptr);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"message 15"});
+  EXPECT_EQ(LastFileCall(), nullptr) << "no file dialog away from position 0";
+  w->GotoFirstExecute(nullptr);
+  Save(SaveDir() + "start.stk");
+  EXPECT_TRUE(Exists(SaveDir() + "start.stk"));
+}
+
+TEST_F(StrokeFileCommands, FailedWriteShowsLineOne) {
+  AddLine(Doc(), 100, 100, 10);
+  ShowAll();
+  Save(env->Root + "no/such/folder/x.stk");
+  EXPECT_EQ(Messages(), std::vector<std::string>{"message 1"});
+}
+
+TEST_F(StrokeFileCommands, OpenReplacesTheSheetAndShowsItWhole) {
+  AddLine(Doc(), 100, 600, 10);
+  ShowAll();
+  w->RadioButton2->SetChecked(true);
+  w->RadioButton1Click(w->RadioButton2);
+  ASSERT_EQ(A::FZoom(*w), 2.0f);
+  const std::string path = WriteFile("two.stk", {});
+  Open(path);
+  EXPECT_EQ(LastFileCall()->Caption, "message 6");
+  EXPECT_EQ(LastFileCall()->InitialDir, SaveDir());
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  EXPECT_EQ(A::FZoom(*w), 1.0f);
+  EXPECT_TRUE(w->RadioButton1->Checked());
+  EXPECT_EQ(Doc().GetCount(), 2);
+  EXPECT_EQ(w->PlayerBar->Max(), 2);
+  EXPECT_EQ(Position(), 2);
+  EXPECT_EQ(A::FViewOnly(*w), 0);
+  EXPECT_TRUE(InkAt(150, 100));
+  EXPECT_TRUE(InkAt(150, 140));
+  EXPECT_FALSE(InkAt(120, 600)) << "the old sheet is gone";
+  EXPECT_TRUE(Dark(OverviewAt(150 / 4, 100 / 4)));
+}
+
+TEST_F(StrokeFileCommands, CancelledOpenChangesNothing) {
+  AddLine(Doc(), 100, 100, 10);
+  ShowAll();
+  w->RedrawPaper();
+  Open(std::nullopt);
+  EXPECT_EQ(Doc().GetCount(), 1);
+  EXPECT_TRUE(InkAt(110, 100));
+}
+
+TEST_F(StrokeFileCommands, OwnershipRule) {
+  struct {
+    const char* Name;
+    const char* Author;
+    std::uint32_t Permissions;
+    std::vector<std::string> Shown;
+    int ViewOnly, Items;
+  } const cases[] = {
+      {"other, may not edit", "someone", 0xFFFFFFFD, {"message 12"}, 1, 2},
+      {"other, may not open", "someone", 0xFFFFFFFE, {"message 11"}, 0, 0},
+      {"other, may do both", "someone", 0xFFFFFFFF, {}, 0, 2},
+      {"own, both bits clear", "tester", 0xFFFFFFFC, {}, 0, 2},
+      {"own name, other password", "tester", 0xFFFFFFFE, {"message 11"}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Script().Calls.clear();
+    A::FViewOnly(*w) = 1;
+    TFileSpec spec;
+    spec.Author = c.Author;
+    spec.Permissions = c.Permissions;
+    if (std::string(c.Name).find("other password") != std::string::npos) spec.Password = "guess";
+    Open(WriteFile("file.stk", spec));
+    EXPECT_EQ(Messages(), c.Shown);
+    EXPECT_EQ(A::FViewOnly(*w), c.ViewOnly);
+    EXPECT_EQ(Doc().GetCount(), c.Items);
+    EXPECT_EQ(w->PlayerBar->Max(), c.Items);
+    EXPECT_EQ(InkAt(150, 100), c.Items > 0) << "the paper stays empty when refused";
+    if (c.Items == 0) {
+      EXPECT_STREQ(Doc().FAuthor, "") << "nothing of the file stays";
+    }
+  }
+}
+
+TEST_F(StrokeFileCommands, ViewOnlyDocumentAtStartAndAway) {
+  TFileSpec spec;
+  spec.Author = "someone";
+  spec.Permissions = 0xFFFFFFFD;
+  Open(WriteFile("view.stk", spec));
+  ASSERT_EQ(A::FViewOnly(*w), 1);
+  Script().Calls.clear();
+  w->DataSaveExecute(nullptr);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"message 15"}) << "opened at its end";
+  w->GotoFirstExecute(nullptr);
+  Save(SaveDir() + "copy.stk");
+  EXPECT_TRUE(Exists(SaveDir() + "copy.stk"));
+}
+
+TEST_F(StrokeFileCommands, BackgroundOfTheFileAndThenNone) {
+  TFileSpec picture;
+  picture.BackKind = 2;
+  Open(WriteFile("picture.stk", picture));
+  ASSERT_TRUE(A::FBackImage(*w));
+  EXPECT_EQ(A::FBackImage(*w)->Width(), 64);
+  EXPECT_EQ(A::FBackKind(*w), 2);
+  EXPECT_EQ(A::FBackMode(*w), 2);
+  EXPECT_TRUE(A::FBackTempFile(*w));
+  ASSERT_TRUE(Exists(TempPicture()));
+  TBitmap copy;
+  copy.LoadFromFile(TempPicture());
+  EXPECT_TRUE(SameBitmap(copy, *A::FBackImage(*w)));
+  TBGDialog& chooser = *A::FBGDialog(*w);
+  EXPECT_EQ(chooser.FStyle, 2);
+  EXPECT_EQ(chooser.FPendingImage, TempPicture());
+  EXPECT_TRUE(chooser.RadioButton3->Checked());
+  EXPECT_TRUE(chooser.RadioButton6->Checked()) << "centre";
+  EXPECT_EQ(PaperAt(512, 359), TColor(0x00C0FF)) << "the picture is on the paper";
+
+  Open(WriteFile("plain.stk", {}));
+  EXPECT_FALSE(Exists(TempPicture()));
+  EXPECT_FALSE(A::FBackTempFile(*w));
+  EXPECT_EQ(A::FBackImage(*w), nullptr);
+  EXPECT_EQ(chooser.FStyle, 0);
+  EXPECT_TRUE(chooser.RadioButton1->Checked());
+  EXPECT_EQ(chooser.FPendingImage, "");
+  EXPECT_EQ(PaperAt(512, 359), clWhite);
+}
+
+TEST_F(StrokeFileCommands, TexturePresetsTheTexturePage) {
+  TFileSpec texture;
+  texture.BackKind = 1;
+  Open(WriteFile("texture.stk", texture));
+  TBGDialog& chooser = *A::FBGDialog(*w);
+  EXPECT_EQ(chooser.FStyle, 1);
+  EXPECT_EQ(chooser.FPendingTexture, TempPicture());
+  EXPECT_TRUE(chooser.RadioButton2->Checked());
+  EXPECT_EQ(PaperAt(1000, 700), TColor(0x00C0FF)) << "tiled";
+}
+
+TEST_F(StrokeFileCommands, UnwritableProgramFolderEndsTheOpenWithTheDocumentLoaded) {
+  A::FExeDir(*w) = env->Root + "missing/";
+  TFileSpec picture;
+  picture.BackKind = 2;
+  const std::string path = WriteFile("picture.stk", picture);
+  Script().FileAnswers.push_back(path);
+  EXPECT_THROW(w->DataOpenExecute(nullptr), EPictureError);
+  EXPECT_EQ(Doc().GetCount(), 2);
+}
+
+class StoredGrid : public StrokeFileCommands {
+ protected:
+  // Opens a file whose grid words hold these values.
+  void OpenGrid(int cw, int ch, int left, int top, int cols, int rows, bool sample = false) {
+    TFileSpec spec;
+    spec.GridCell = (std::uint32_t(ch) << 16) + std::uint32_t(cw);
+    spec.GridOrigin = (std::uint32_t(top) << 16) + std::uint32_t(left);
+    spec.GridCount = (std::uint32_t(rows) << 16) + std::uint32_t(cols);
+    const std::string path = WriteFile("grid.stk", spec);
+    sample ? OpenSample(path) : Open(path);
+  }
+  std::vector<int> Grid() {
+    return {A::FGridCellW(*w), A::FGridCellH(*w), A::FGridLeft(*w),
+            A::FGridTop(*w),   A::FGridCols(*w),  A::FGridRows(*w)};
+  }
+  int Asked() {
+    int n = 0;
+    for (const auto& c : Script().Calls)
+      if (c.Kind == ui::TDialogCall::Message && c.Text == "message 14" && c.Caption == "message 13") ++n;
+    return n;
+  }
+};
+
+TEST_F(StoredGrid, SameGridAsksOnlyWhileHidden) {
+  const std::vector<int> current = Grid();  // 250 x 250, 4 x 2 at (11, 109)
+  A::FGridShown(*w) = true;
+  OpenGrid(250, 250, 11, 109, 4, 2);
+  EXPECT_EQ(Asked(), 0);
+  A::FGridShown(*w) = false;
+  w->CheckBox2->SetChecked(false);
+  OpenGrid(250, 250, 11, 109, 4, 2);
+  EXPECT_EQ(Asked(), 1);
+  EXPECT_TRUE(A::FGridShown(*w));
+  EXPECT_TRUE(w->CheckBox2->Checked());
+  EXPECT_EQ(Grid(), current);
+}
+
+TEST_F(StoredGrid, CancelKeepsTheWindowsGrid) {
+  const std::vector<int> current = Grid();
+  Script().MessageAnswers.push_back(ui::mrCancel);
+  OpenGrid(100, 100, 11, 9, 10, 7);
+  EXPECT_EQ(Asked(), 1);
+  EXPECT_EQ(Grid(), current);
+  EXPECT_FALSE(A::FGridShown(*w));
+}
+
+TEST_F(StoredGrid, MissingSizesAndCountsAreFilledIn) {
+  OpenGrid(0, 50, 3, 4, 0, 0);
+  EXPECT_EQ(Grid(), (std::vector<int>{50, 50, 3, 4, 21, 15}));
+  EXPECT_EQ(A::FPreset(*w), 18);
+  EXPECT_TRUE(A::FSplitCols(*w));
+  EXPECT_TRUE(A::FSplitRows(*w));
+  EXPECT_EQ(A::FFirstPreset(*w), 14) << "the preset is among the five rows shown";
+  EXPECT_TRUE(A::FGridShown(*w));
+  // A cell height of 0 takes the width.
+  OpenGrid(100, 0, 0, 0, 5, 0);
+  EXPECT_EQ(Grid(), (std::vector<int>{100, 100, 0, 0, 5, 8}));
+  EXPECT_EQ(A::FPreset(*w), 8);
+  EXPECT_EQ(A::FFirstPreset(*w), 8);
+}
+
+TEST_F(StoredGrid, PresetMatchInTheWorkingAndTheSampleForm) {
+  // Preset cells: index 8 is 100, index 11 is 76; 33 is none.
+  struct {
+    int CellW, CellH;
+    bool Sample;
+    int Preset;
+    bool SplitCols, SplitRows;  // from true, false
+  } const cases[] = {
+      {100, 76, false, 8, true, true},  {100, 33, false, 8, true, false},
+      {33, 76, false, 11, false, true}, {100, 76, true, 8, true, false},
+      {100, 33, true, 8, true, false},  {33, 76, true, 11, false, true},
+      {33, 34, false, 2, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.CellW << " x " << c.CellH << (c.Sample ? " sample" : ""));
+    A::FPreset(*w) = 2;
+    A::FSplitCols(*w) = true;
+    A::FSplitRows(*w) = false;
+    A::FGridShown(*w) = false;
+    OpenGrid(c.CellW, c.CellH, 1, 1, 3, 3, c.Sample);
+    EXPECT_EQ(A::FPreset(*w), c.Preset);
+    EXPECT_EQ(A::FSplitCols(*w), c.SplitCols);
+    EXPECT_EQ(A::FSplitRows(*w), c.SplitRows);
+    EXPECT_EQ(A::FGridCellW(*w), c.CellW);
+  }
+}
+
+TEST_F(StrokeFileCommands, SampleShownOwnedAndRefused) {
+  OpenSample(WriteFile("sample.stk", {}));
+  EXPECT_EQ(LastFileCall()->Caption, "message 5");
+  EXPECT_TRUE(A::FSampleShown(*w));
+  EXPECT_EQ(A::FSampleDocument(*w)->GetCount(), 2);
+  const TColor pale = PaperAt(150, 100);
+  EXPECT_NE(pale, clWhite);
+  EXPECT_FALSE(Dark(pale)) << "the sample is drawn faint";
+  EXPECT_EQ(Doc().GetCount(), 0) << "the working document is untouched";
+
+  // Another author's sample: bit 1 does not matter, bit 0 refuses.
+  TFileSpec other;
+  other.Author = "someone";
+  other.Permissions = 0xFFFFFFFD;
+  OpenSample(WriteFile("other.stk", other));
+  EXPECT_TRUE(A::FSampleShown(*w));
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  other.Permissions = 0xFFFFFFFE;
+  OpenSample(WriteFile("other.stk", other));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"message 11"});
+  EXPECT_FALSE(A::FSampleShown(*w));
+  EXPECT_EQ(A::FSampleDocument(*w)->GetCount(), 0);
+  EXPECT_EQ(PaperAt(150, 100), clWhite);
+}
+
+TEST_F(StrokeFileCommands, SampleCancelledOrUnreadable) {
+  OpenSample(WriteFile("sample.stk", {}));
+  ASSERT_TRUE(A::FSampleShown(*w));
+  OpenSample(std::nullopt);
+  EXPECT_FALSE(A::FSampleShown(*w));
+  EXPECT_EQ(A::FSampleDocument(*w)->GetCount(), 0);
+  EXPECT_EQ(PaperAt(150, 100), clWhite);
+
+  // A result of 5 leaves the sample shown, and empty.
+  OpenSample(SaveDir() + "sample.stk");
+  ASSERT_TRUE(A::FSampleShown(*w));
+  TPenReplay2 major2(1024, 718);
+  auto image = stroke_image::BuildImage(major2, 1);
+  image[6] = 2;  // version 0x00020003
+  WriteBytes(SaveDir() + "major2.stk", image);
+  OpenSample(SaveDir() + "major2.stk");
+  EXPECT_EQ(Messages(), std::vector<std::string>{"message 18"});
+  EXPECT_TRUE(A::FSampleShown(*w));
+  EXPECT_EQ(A::FSampleDocument(*w)->GetCount(), 0);
+  // A missing file (result 1) hides it.
+  OpenSample(SaveDir() + "missing.stk");
+  EXPECT_FALSE(A::FSampleShown(*w));
+}
+
+TEST_F(StrokeFileCommands, EachReadingResultHasItsMessage) {
+  TPenReplay2 empty(1024, 718);
+  const std::vector<std::uint8_t> good = stroke_image::BuildImage(empty, 1);
+  auto longer = good;
+  longer.push_back(0);
+  auto major2 = good;
+  major2[6] = 2;
+  auto minor4 = good;
+  minor4[4] = 4;
+  std::vector<std::uint8_t> sealedJunk = {'z', 'U', 'E', 'D'};
+  sealedJunk.resize(80, 7);
+  struct {
+    const char* Name;
+    std::vector<std::uint8_t> Bytes;
+    std::string Message;
+  } const cases[] = {
+      {"missing", {}, "message 2"},
+      {"longer", longer, "message 3"},
+      {"short", {'Z', 'U', 'm', '3', 0, 0}, "message 4"},
+      {"sealed junk", sealedJunk, "message 3"},
+      {"major 2", major2, "message 18"},
+      {"minor 4", minor4, "version 1.04 is newer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Script().Calls.clear();
+    const std::string path = SaveDir() + c.Name;
+    if (!c.Bytes.empty()) WriteBytes(path, c.Bytes);
+    Open(path);
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
+    EXPECT_EQ(Doc().GetCount(), 0);
+    EXPECT_EQ(Position(), 0);
+  }
+}
+
+TEST_F(StrokeFileCommands, CtrlOOpens) {
+  const std::string path = WriteFile("hot.stk", {});
+  Script().FileAnswers.push_back(path);
+  ui::TMessage m;
+  m.Msg = ui::WM_HOTKEY;
+  m.WParam = std::uintptr_t(A::FHotKeyIds(*w)[6]);
+  bool handled = false;
+  w->AppMessage(m, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(Doc().GetCount(), 2);
+}
+
+}  // namespace
