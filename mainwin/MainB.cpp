@@ -334,11 +334,3 @@ void TZumo3Win::resizeEvent(QResizeEvent* e) {
   AlignControls();
   ui::TForm::resizeEvent(e);
 }
-
-// --- Waiting for their areas: the commands the panels, the hot keys and
-// the command line already run, which do nothing until their areas land.
-// Each area takes its line out of this block when it defines its command.
-
-void TZumo3Win::CallOptionExecute(TObject*) {}
-
-// --- end of the waiting block

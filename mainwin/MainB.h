@@ -154,6 +154,9 @@ class TZumo3Win : public ui::TForm {
   // The cross target with message line 0, drawn once into ImgTmp.
   void DrawCalibrationTarget();
 
+  // --- command line and settings reload (CommandLine.cpp)
+  void CallOptionExecute(TObject* Sender);
+
   // --- picture export, close-time output and printing (PictureExport.cpp,
   // Printing.cpp)
   void SavePicExecute(TObject* Sender);
@@ -212,19 +215,17 @@ class TZumo3Win : public ui::TForm {
   // The copy of an opened file's background picture in the program folder.
   std::string BackTempFilePath() const;
 
-  // --- commands the panels run that other areas build; until they land
-  // they do nothing (see the waiting block at the end of MainB.cpp)
+  // --- stamps (Stamps.cpp) and the paper background (PaperBackground.cpp)
   void AddStampExecute(TObject* Sender);
   void SaveStampExecute(TObject* Sender);
   void NewPaperExecute(TObject* Sender);
-  void CallOptionExecute(TObject* Sender);
 
  protected:
   void FormActivate() override;
   void FormDeactivate() override;
   void FormResize() override;
-  // The create event (command line) comes later; until then it is the
-  // form's plain default.
+  // The create event processes the command line (CommandLine.cpp).
+  void FormCreate() override;
   void resizeEvent(QResizeEvent* e) override;
   // Never refuses: deletes the temporary background picture and writes the
   // close-time stroke file and picture.
@@ -382,6 +383,12 @@ class TZumo3Win : public ui::TForm {
   // --- navigation (Navigation.cpp)
   void SetPlayPosition(int position);
   TVEXAPenData* NextItemToDraw();
+  // --- command line (CommandLine.cpp): the arguments after the program's
+  // path, and what each kind of argument does
+  static std::vector<std::string> CommandLineArguments();
+  void ProcessCommandLine(const std::vector<std::string>& args);
+  void TakeCommandLinePicture(const std::string& path);
+  void OpenCommandLineFile(const std::string& path);
   // --- skinned panels (Panels.cpp): a press's command run, the brush-size
   // chooser picture, the ink family pick and the pop-ups' hiding
   void RunPanelCommand(skin::TCommand command, int x, int y);

@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include "dialogs/LoginDialog.h"
+#include "dialogs/MainC.h"
 #include "dialogs/SaveDialog.h"
 #include "dialogs/StampDialog.h"
 #include "mainwin/MainB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "resources/ProgramIcons.h"
 
 TLoginDlg* LoginDlg = nullptr;
 
@@ -84,10 +86,11 @@ int Run(ui::TApplication& app) {
   gRunningWindow = main.get();
   auto stamps = ui::CreateForm<TStampDlg>(main.get());
   StampDlg = stamps.get();
-  // The options form comes here once it exists, before the save options
-  // dialog; the author dialog made at start is never shown.
+  auto options = ui::CreateForm<TFormCfg>();
+  FormCfg = options.get();
   auto saveOptions = ui::CreateForm<TSaveStkDlg>();
   SaveStkDlg = saveOptions.get();
+  // The author dialog made at start is never shown.
   auto login = ui::CreateForm<TLoginDlg>();
   LoginDlg = login.get();
   // The end of the desktop session closes the window the same way.
@@ -100,6 +103,7 @@ int Run(ui::TApplication& app) {
   app.exec();
   gRunningWindow = nullptr;
   LoginDlg = nullptr;
+  FormCfg = nullptr;
   SaveStkDlg = nullptr;
   StampDlg = nullptr;
   return 0;
@@ -109,6 +113,7 @@ int Run(ui::TApplication& app) {
 
 int main(int argc, char** argv) {
   ui::TApplication app(argc, argv);
+  QApplication::setWindowIcon(ProgramIcon(TProgramIcon::Zumo3B));
   if (const char* mode = std::getenv("ZUMO_MESSAGES_TO_STDERR")) {
     const bool files = std::string(mode) == "messages";
     ui::SetDialogBackend(std::make_unique<TStderrDialogs>(files ? ui::MakeQtDialogBackend() : nullptr));

@@ -144,6 +144,9 @@ struct TZumo3WinAccess {
   static void LoadMessages(TZumo3Win& w) { w.LoadMessages(); }
   static void FormActivate(TZumo3Win& w) { w.FormActivate(); }
   static void FormDeactivate(TZumo3Win& w) { w.FormDeactivate(); }
+  static void ProcessCommandLine(TZumo3Win& w, const std::vector<std::string>& args) {
+    w.ProcessCommandLine(args);
+  }
   static std::vector<std::unique_ptr<TBitmap>*> SkinBitmaps(TZumo3Win& w) { return w.SkinBitmaps(); }
 };
 

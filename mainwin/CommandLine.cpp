@@ -1,0 +1,171 @@
+// The window's state from outside: the command line, once, in the create
+// event; the settings again after an accepted options form.
+//
+// An option is "-", one lower-case letter, one separator of any kind and
+// the value: -w:800, -w=800, -o:out.jpg. Everything else is a stroke file,
+// so absolute paths ("/home/...") are never taken for options.
+#include <QCoreApplication>
+#include <QFile>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "dialogs/BGDlg.h"
+#include "dialogs/MainC.h"
+#include "engine/SettingsStore.h"
+#include "mainwin/MainB.h"
+#include "platform/graphics/Jpeg.h"
+#include "platform/ui/Cursors.h"
+
+namespace {
+
+constexpr char kOptionMark = '-';
+
+// The platform's text-to-integer conversion: an optional sign and decimal
+// digits, or "$" / "0x" and hex digits, within 32 bits; anything else is a
+// conversion error.
+int StrToInt(const std::string& text) {
+  const auto fail = [&]() -> int { throw EPlatformError("'" + text + "' is not a valid integer value"); };
+  std::size_t i = 0;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  int base = 10;
+  if (text.compare(i, 1, "$") == 0) {
+    base = 16, i += 1;
+  } else if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) {
+    base = 16, i += 2;
+  }
+  if (i >= text.size()) return fail();
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    const unsigned char c = text[i];
+    const int digit = std::isdigit(c) ? c - '0' : std::isxdigit(c) && base == 16 ? std::tolower(c) - 'a' + 10 : -1;
+    if (digit < 0) return fail();
+    value = value * base + digit;
+    if (value > 0x100000000LL) return fail();
+  }
+  if (negative) value = -value;
+  // Hex numbers may spell a negative value in two's complement.
+  if (base == 16 && !negative && value > 0x7FFFFFFF && value <= 0xFFFFFFFFLL) value -= 0x100000000LL;
+  if (value < -0x80000000LL || value > 0x7FFFFFFF) return fail();
+  return int(value);
+}
+
+std::string UpperExtension(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = path.substr(dot);
+  for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+}  // namespace
+
+std::vector<std::string> TZumo3Win::CommandLineArguments() {
+  std::vector<std::string> args;
+  const QStringList all = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(QFile::encodeName(all[i]).toStdString());
+  return args;
+}
+
+void TZumo3Win::FormCreate() { ProcessCommandLine(CommandLineArguments()); }
+
+// An error raised here (a value that is no integer, a picture that cannot
+// be read) ends the processing; the form's create event shows it, and what
+// earlier arguments did stays.
+void TZumo3Win::ProcessCommandLine(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a.empty() || a[0] != kOptionMark) {
+      OpenCommandLineFile(a);
+      continue;
+    }
+    if (a.size() < 4) return;
+    const std::string v = a.substr(3);
+    switch (a[1]) {
+      case 'b': TakeCommandLinePicture(v); break;
+      case 'c':
+        FInkColor = TColor(StrToInt(v));
+        PaintPenPreview();
+        break;
+      case 'h': FOutHeight = StrToInt(v); break;
+      case 'o': FOutPicturePath = v; break;
+      case 'p':
+        FMaxRadius = float(StrToInt(v) * 0.1);
+        PaintPenPreview();
+        break;
+      case 's': FOutStrokePath = v; break;
+      case 'w': FOutWidth = StrToInt(v); break;
+      default: break;
+    }
+  }
+}
+
+void TZumo3Win::TakeCommandLinePicture(const std::string& path) {
+  FBackImage.reset();
+  FBackKind = 0;
+  FBGDialog->PresetImageFile(path);
+  FBackImage = std::make_unique<TBitmap>();
+  if (UpperExtension(path) == ".BMP") {
+    FBackImage->LoadFromFile(path);
+  } else {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(path);
+    FBackImage->Assign(jpeg.Bitmap());
+  }
+  FBackKind = 2;  // picture, centred
+  FBackMode = 2;
+  FBGDialog->FTransparency = 0;
+  FDocument->SetBackground(FBackImage.get(), 2, 2);
+  FullRedraw();
+}
+
+void TZumo3Win::CallOptionExecute(TObject*) {
+  if (!FormCfg) return;
+  FormCfg->ShowModal();
+  if (!FormCfg->FAccepted) return;
+  if (FormCfg->FSkinChanged) {
+    FSkinPath = RegReadString("Skin_Path", FExeDir + "Skin/");
+    // The grid panel's picture, the same file that start-up loads into it.
+    LoadSkinPictures("GridPanel.bmp");
+  }
+  std::fill(std::begin(FAuthor), std::end(FAuthor), 0);
+  std::fill(std::begin(FPassword), std::end(FPassword), 0);
+  BoundedCopy(FAuthor, RegReadString("Author", ""));
+  RegReadPassword(FPassword, FPasswordMask);
+  FPrintScale = float(RegReadInt("Print_Scale", 100) * 0.01);
+  RegReadInt("Bitmap_Scale", 100);  // read without effect
+  FSavePath = RegReadString("Save_Path", FExeDir + "Save/");
+  FCursorStyle = RegReadInt("Cursor_Style", 0);
+  TabletPanel->setCursor(ui::ScreenCursor(kNoCursor + FCursorStyle));
+  FReplayRate = RegReadInt("Replay_Rate", 3);
+  FExRatio = float(1 + RegReadInt("Pen_ExRatio", 0) * 0.0002);
+  FExRatioHalf = (FExRatio - 1) * 0.5f + 1;
+  RegReadInt("Pen_ExMax", 0);  // read without effect
+  FPenContour = RegReadInt("Pen_Contour", 0) != 0;
+  FPrsMin = RegReadInt("Tablet_PrsMin", 0);
+  FPrsMax = RegReadInt("Tablet_PrsMax", 1023);
+  FPrsGamma = RegReadInt("Tablet_PrsGamma", 0);
+  BuildPressureCurve();
+}
+
+// A stroke file: read into the working document whole, at 100 %, with the
+// play position after its last item. Unlike the open command there is no
+// dialog and no grid offer; of several files the last one read stays.
+void TZumo3Win::OpenCommandLineFile(const std::string& path) {
+  FStrokeUnfinished = false;
+  FZoomIndex = 0;
+  RadioButton1->SetChecked(true);
+  RadioButton1Click(RadioButton1);  // also when it was selected already
+  DataOpenDialog.FileName = path;
+  ShowLoadResult(FDocument.get(), FDocument->LoadFromFile(path));
+  ApplyOwnershipRule();
+  PlayerBar->SetPosition(0);
+  PlayerBar->SetMax(FDocument->GetCount());
+  PlayerBar->SetSelEnd(0);
+  PaintPlayBar();
+  TakeDocumentBackground();
+  FullRedraw();
+  GotoFirstExecute(nullptr);
+  GotoLastExecute(nullptr);
+}
