@@ -130,7 +130,7 @@ void TLoginDlg::Edit2KeyDown(QObject*, int&, Qt::KeyboardModifiers) {
 }
 
 void TLoginDlg::Edit2Exit(QObject*) {
-  if (!Edit2->Text().empty()) BoundedCopy(FPassword, Edit2->Text());
+  if (!Edit2->Text().empty()) BoundedCopyTyped(FPassword, Edit2->Text());
   Edit2->SetPasswordChar(0);
   Edit2->SetText(Text(7));
 }
@@ -140,21 +140,27 @@ void TLoginDlg::Edit3Enter(QObject*) { Edit3->SetText(""); }
 void TLoginDlg::Edit3KeyDown(QObject*, int&, Qt::KeyboardModifiers) { Edit3->SetPasswordChar(kPasswordChar); }
 
 void TLoginDlg::Edit3Exit(QObject*) {
-  if (!Edit3->Text().empty()) BoundedCopy(FCheck, Edit3->Text());
+  if (!Edit3->Text().empty()) BoundedCopyTyped(FCheck, Edit3->Text());
   Edit3->SetPasswordChar(0);
   Edit3->SetText(Text(8));
 }
 
 void TLoginDlg::OKBtnClick(QObject*) {
+  // A refusal hands the focus back to the box that needs the input, away
+  // from the button that Enter or a click gave it to.
   if (Edit1->Text().empty()) {
     ui::ShowMessage(Text(9), this);
+    Edit1->setFocus(Qt::OtherFocusReason);
     return;
   }
   if (!SameText(FPassword, FCheck)) {
     ui::ShowMessage(Text(10), this);
+    (Edit3->isEnabled() ? Edit3 : Edit2)->setFocus(Qt::OtherFocusReason);
     return;
   }
-  BoundedCopy(FAuthor, Edit1->Text());
+  // The author as shown comes back as it was stored; a typed one is cut
+  // at a whole character.
+  BoundedCopyTyped(FAuthor, Edit1->Text());
   if (FMode != 1) {
     RegWriteString("Author", FAuthor);
     RegWritePassword(FPassword, FPasswordMask);

@@ -1,5 +1,6 @@
 #include "dialogs/PasswordMask.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/SettingsStore.h"
@@ -35,6 +36,21 @@ void BoundedCopy(TNameBuffer& buffer, const char* text) {
 }
 
 void BoundedCopy(TNameBuffer& buffer, const std::string& text) { BoundedCopy(buffer, text.c_str()); }
+
+void BoundedCopyTyped(TNameBuffer& buffer, const std::string& text) {
+  const std::size_t length = strnlen(text.c_str(), kNameBufferSize);
+  std::size_t cut = std::min(length, kNameBufferSize - 1);
+  if (cut < length) {
+    // text[cut] is the first byte left out. When it continues a character,
+    // that character's lead byte, at most three bytes back, goes too.
+    const auto continues = [&](std::size_t i) { return (std::uint8_t(text[i]) & 0xC0) == 0x80; };
+    std::size_t start = cut;
+    while (start > 0 && cut - start < 3 && continues(start)) --start;
+    if (start < cut && (std::uint8_t(text[start]) & 0xC0) == 0xC0) cut = start;
+  }
+  std::memset(buffer, 0, kNameBufferSize);
+  std::memcpy(buffer, text.data(), cut);
+}
 
 bool SameText(const TNameBuffer& a, const TNameBuffer& b) {
   return std::strncmp(a, b, kNameBufferSize) == 0;

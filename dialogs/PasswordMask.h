@@ -17,6 +17,10 @@ using TPasswordMask = std::uint8_t[kPasswordMaskSize];
 // buffer is zero-filled and the last byte forced to 0.
 void BoundedCopy(TNameBuffer& buffer, const char* text);
 void BoundedCopy(TNameBuffer& buffer, const std::string& text);
+// Copies text a user typed: as above, but a text too long for the buffer is
+// cut after its last whole UTF-8 character that fits, so the buffer never
+// ends inside a character.
+void BoundedCopyTyped(TNameBuffer& buffer, const std::string& text);
 // Compares two buffers as zero-terminated texts of at most 256 bytes.
 bool SameText(const TNameBuffer& a, const TNameBuffer& b);
 

@@ -118,6 +118,11 @@ TFuzzyLine::TBox TFuzzyLine::SegmentBox(float x1, float y1, float r1) const {
           Trunc(double(std::max(FX, x1)) + m), Trunc(double(std::max(FY, y1)) + m)};
 }
 
+TRect TFuzzyLine::SegmentRect(float x, float y, float radius) const {
+  const TBox b = SegmentBox(x, y, radius);
+  return {b.Left, b.Top, b.Right, b.Bottom};
+}
+
 void TFuzzyLine::StartAt(float x, float y, float radius) {
   FX = x, FY = y, FRadius = radius;
   const TBox b = DiscBox(x, y, radius);

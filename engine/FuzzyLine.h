@@ -27,6 +27,10 @@ class TFuzzyLine {
   void AddSegment(float x, float y, float radius);
   void UpdateRect(int left, int top, int right, int bottom);
   void UpdateAll();
+  // The target rectangle LineTo refreshes for a segment from the last point
+  // to (x, y, radius), before clipping: whoever refreshes in LineTo's place
+  // takes it from here, so even a NaN radius gives both the same box.
+  TRect SegmentRect(float x, float y, float radius) const;
   void Clear();
   void LoadFromTarget();
 

@@ -354,6 +354,10 @@ class TZumo3Win : public ui::TForm {
   // --- tablet input (TabletInput.cpp): the pen state each packet procedure
   // keeps between packets, and the steps both procedures share
   TPenTrack FPenTrack, FPenTrackReversed;
+  // Recomputes the writing area whenever TabletPanel's screen position may
+  // have changed without a resize. A field, so it stops watching before the
+  // controls it watches are torn down.
+  std::unique_ptr<QObject> FAreaFollower;
   void TabletPacket(ui::TMessage& message, TPenTrack& track, bool reversed);
   void PenDown(TPenTrack& track, std::int32_t x, std::int32_t y, float pressure);
   void PenMove(TPenTrack& track, const TPenSample& sample);

@@ -54,13 +54,10 @@ class TStrokeSegments {
   }
 
  private:
-  // LineTo's box from the last point: the larger radius plus 2 around both
-  // points, clamped to the target.
+  // LineTo's box from the last point, clamped to the target.
   void AddBox(float x1, float y1, float r1) {
     const TFuzzyLine& r = FRenderer;
-    const int m = BoxTrunc(double(std::max(r.FRadius, r1)) + 2.0);
-    TRect b{BoxTrunc(double(std::min(r.FX, x1)) - m), BoxTrunc(double(std::min(r.FY, y1)) - m),
-            BoxTrunc(double(std::max(r.FX, x1)) + m), BoxTrunc(double(std::max(r.FY, y1)) + m)};
+    TRect b = r.SegmentRect(x1, y1, r1);
     b.Left = std::max(b.Left, 0), b.Top = std::max(b.Top, 0);
     b.Right = std::min(b.Right, r.FWidth), b.Bottom = std::min(b.Bottom, r.FHeight);
     if (b.Right <= b.Left || b.Bottom <= b.Top) return;
@@ -68,14 +65,6 @@ class TStrokeSegments {
     FHull = {std::min(FHull.Left, b.Left), std::min(FHull.Top, b.Top), std::max(FHull.Right, b.Right),
              std::max(FHull.Bottom, b.Bottom)};
     FBoxes.push_back(b);
-  }
-
-  // Truncation toward zero that stays defined far outside any bitmap.
-  static int BoxTrunc(double v) {
-    constexpr double kLimit = 1 << 30;
-    if (!(v > -kLimit)) return -(1 << 30);
-    if (v > kLimit) return 1 << 30;
-    return int(v);
   }
 
   // Marks the boxes on the hull and refreshes each row's marked runs.
@@ -345,7 +334,9 @@ void TZumo3Win::ProgressStart(int count, int messageLine) {
   ProgressBar1->setMaximum(count);
   ProgressMsg->setText(QString::fromStdString(caption));
   PanelProgress->show();
-  ProgressMsg->repaint();
+  // The work ahead keeps the event loop away: the whole panel is painted
+  // now, its face as well as its caption, before the ink under it.
+  PanelProgress->repaint();
 }
 
 void TZumo3Win::ProgressStep() {

@@ -1,9 +1,12 @@
 // Tablet input: the pressure curve, the tablet context and writing area, and
 // the packet procedures that turn pen packets into ink on the paper view and
 // the overview and into recorded strokes and fills.
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "engine/FuzzyLine.h"
 #include "mainwin/MainB.h"
@@ -28,6 +31,39 @@ void TakeTabletMessage(ui::TMessage& message) {
 }
 
 bool Touching(float pressure) { return std::trunc(pressure) != 0.0f; }
+
+// The writing area is the panel's rectangle on the screen, so it changes
+// whenever the panel or its window moves (also when the window manager
+// places the window without resizing it), when the window goes to another
+// screen and when the screen's geometry changes.
+class TAreaFollower : public QObject {
+ public:
+  TAreaFollower(QWidget* panel, std::function<void()> update) : FUpdate(std::move(update)) {
+    // The panel and every control it lies in, up to the window.
+    for (QWidget* w = panel; w; w = w->isWindow() ? nullptr : w->parentWidget()) w->installEventFilter(this);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* screen) {
+      Watch(screen);
+      FUpdate();
+    });
+    Watch(QGuiApplication::primaryScreen());
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    const auto type = e->type();
+    if (type == QEvent::Move || type == QEvent::Show || type == QEvent::ScreenChangeInternal) FUpdate();
+    return false;
+  }
+
+ private:
+  void Watch(QScreen* screen) {
+    disconnect(FScreen);
+    if (screen) FScreen = connect(screen, &QScreen::geometryChanged, this, [this] { FUpdate(); });
+  }
+
+  std::function<void()> FUpdate;
+  QMetaObject::Connection FScreen;
+};
 
 }  // namespace
 
@@ -65,6 +101,7 @@ void TZumo3Win::PrepareTabletContext() {
   FTabletExtX = FTabletLogContext.lcOutExtX;
   FTabletExtY = FTabletLogContext.lcOutExtY;
   UpdateWritingArea();  // 5
+  FAreaFollower = std::make_unique<TAreaFollower>(TabletPanel, [this] { UpdateWritingArea(); });
 }
 
 void TZumo3Win::OpenTabletContext() {

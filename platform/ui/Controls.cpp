@@ -54,7 +54,13 @@ void TButton::SetCaption(const std::string& caption) { setText(Q(caption)); }
 std::string TButton::Caption() const { return text().toStdString(); }
 
 void TButton::SetDefault(bool on) {
-  if (TForm* form = ParentForm(this)) form->SetDefaultButton(on ? this : nullptr);
+  TForm* form = ParentForm(this);
+  if (on) {
+    if (form) form->SetDefaultButton(this);
+  } else if (form && form->DefaultButton() == this) {
+    form->SetDefaultButton(nullptr);
+  }
+  setDefault(on);
 }
 
 void TButton::SetCancel(bool on) {
@@ -163,6 +169,14 @@ TEdit::~TEdit() {
   delete FMaskStyle;
 }
 
+std::string TEdit::Text() const { return text() == FSetShown ? FSetBytes : text().toStdString(); }
+
+void TEdit::SetText(const std::string& value) {
+  setText(QString::fromStdString(value));
+  FSetBytes = value;
+  FSetShown = text();
+}
+
 void TEdit::SetPasswordChar(char c) {
   FPasswordChar = c;
   if (c == 0) {
@@ -203,9 +217,9 @@ void TEdit::hideEvent(QHideEvent* e) {
 
 bool TEdit::FormTakesKey(const QKeyEvent* e) const {
   const TForm* form = ParentForm(const_cast<TEdit*>(this));
-  if (!form || e->modifiers() != Qt::NoModifier) return false;
-  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return form->DefaultButton() != nullptr;
-  if (e->key() == Qt::Key_Escape) return form->CancelButton() != nullptr;
+  if (!form) return false;
+  if (IsEnterKey(e)) return form->DefaultButton() != nullptr;
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) return form->CancelButton() != nullptr;
   return false;
 }
 

@@ -131,8 +131,11 @@ class TEdit : public QLineEdit {
   // reach it as Qt::Key_unknown, once for each text the method sends.
   TKeyEvent OnKeyDown;
   TNotifyEvent OnChange;
-  std::string Text() const { return text().toStdString(); }
-  void SetText(const std::string& value) { setText(QString::fromStdString(value)); }
+  // The bytes last set come back unchanged while the box shows them as set,
+  // also bytes that are no valid UTF-8 (a name cut inside a character),
+  // which the box can only show with replacement characters.
+  std::string Text() const;
+  void SetText(const std::string& value);
   // 0: the text shows as typed.
   char PasswordChar() const { return FPasswordChar; }
   void SetPasswordChar(char c);
@@ -149,6 +152,8 @@ class TEdit : public QLineEdit {
   // Whether this edit is the control of its form that has the focus; it
   // stays so while another window has the focus.
   bool FFormFocus = false;
+  std::string FSetBytes;
+  QString FSetShown;
   char FPasswordChar = 0;
   class TMaskStyle* FMaskStyle = nullptr;
 };

@@ -11,7 +11,11 @@ QStringList QtNameFilters(const std::string& filter) {
     QString label = parts[i].trimmed();
     static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)$"));
     label.remove(trailingPatterns);
-    const QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    // The filters were written where "*.*" means every name; here it would
+    // ask for a dot.
+    for (QString& pattern : patterns)
+      if (pattern.trimmed() == QLatin1String("*.*")) pattern = QStringLiteral("*");
     result << QStringLiteral("%1 (%2)").arg(label, patterns.join(QLatin1Char(' ')));
   }
   return result;

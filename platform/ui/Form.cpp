@@ -183,9 +183,19 @@ void TForm::resizeEvent(QResizeEvent* e) {
   Protect([this] { FormResize(); });
 }
 
-void TForm::keyPressEvent(QKeyEvent* e) {
+void TForm::SetDefaultButton(QPushButton* button) {
+  if (FDefaultButton && FDefaultButton != button) FDefaultButton->setDefault(false);
+  FDefaultButton = button;
+  if (button) button->setDefault(true);
+}
+
+bool IsEnterKey(const QKeyEvent* e) {
   const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-  if (enter && e->modifiers() == Qt::NoModifier) {
+  return enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+  if (IsEnterKey(e)) {
     auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
     QPushButton* button = focused && focused->window() == this ? focused : FDefaultButton.data();
     if (button && button->isEnabled() && button->isVisible()) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 class QEventLoop;
+class QKeyEvent;
 
 namespace ui {
 
@@ -59,8 +60,8 @@ class TForm : public QWidget {
   void SetPosition(TPosition position) { FPosition = position; }
 
   // Enter clicks the default button unless a button has the focus; Escape
-  // clicks the cancel button.
-  void SetDefaultButton(QPushButton* button) { FDefaultButton = button; }
+  // clicks the cancel button. The default button is drawn as one.
+  void SetDefaultButton(QPushButton* button);
   void SetCancelButton(QPushButton* button) { FCancelButton = button; }
   QPushButton* DefaultButton() const { return FDefaultButton; }
   QPushButton* CancelButton() const { return FCancelButton; }
@@ -111,5 +112,9 @@ std::unique_ptr<F> CreateForm(Args&&... args) {
 
 // The form a widget belongs to, or null.
 TForm* ParentForm(QWidget* widget);
+
+// Enter of the main keys or of the keypad, with no modifier but the
+// keypad's own mark.
+bool IsEnterKey(const QKeyEvent* e);
 
 }  // namespace ui

@@ -359,6 +359,25 @@ TEST_F(BGDlgTest, ClickedInModalRuns) {
   EXPECT_EQ(d.FStyle, 2);
 }
 
+// The keypad's Enter is Enter: wherever the focus is but on Cancel, it
+// presses OK, which is drawn as the default button.
+TEST_F(BGDlgTest, KeypadEnterPressesOk) {
+  TBGDialog d;
+  EXPECT_TRUE(d.OKBtn->isDefault());
+  EXPECT_FALSE(d.CancelBtn->isDefault());
+  script->FileAnswers.push_back(folder + "pine.jpg");
+  const int result = RunModal(d, [&] {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::mouseClick(d.RadioButton3, Qt::LeftButton, {}, QPoint(5, 8));
+    QTest::mouseClick(d.Button1, Qt::LeftButton);
+    d.RadioButton5->setFocus();
+    QTest::keyClick(d.RadioButton5, Qt::Key_Enter, Qt::KeypadModifier);
+  });
+  EXPECT_EQ(result, ui::mrOk);
+  EXPECT_EQ(d.FStyle, 2);
+  EXPECT_EQ(d.FImage, folder + "pine.jpg");
+}
+
 TEST_F(BGDlgTest, CaptionFileWithAtLeast13Lines) {
   RegWriteString("Skin_Path", folder);
   for (int count : {12, 13}) {

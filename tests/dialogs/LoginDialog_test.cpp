@@ -243,6 +243,145 @@ TEST_F(LoginDialogTest, LongAuthorAndPasswordKeepTheir255FirstBytes) {
   EXPECT_EQ(StoredPassword(), std::string(255, 'p'));
 }
 
+// Typed names longer than the 255 bytes a buffer holds lose the character
+// the cut would split, so what is stored is whole UTF-8 text.
+TEST_F(LoginDialogTest, LongTypedNamesAreCutAtAWholeCharacter) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string kept;
+  };
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const Case cases[] = {
+      {"two-byte characters", times("\xC3\xA9", 150), times("\xC3\xA9", 127)},
+      {"three-byte characters after one byte", "a" + times("\xE5\xAF\x86", 100), "a" + times("\xE5\xAF\x86", 84)},
+      {"four-byte characters", times("\xF0\x9F\x96\x8C", 70), times("\xF0\x9F\x96\x8C", 63)},
+      {"a character ending at byte 255", times("\xE5\xAF\x86", 90), times("\xE5\xAF\x86", 85)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearStore();
+    auto d = Make(0);
+    d->FormActivate();
+    d->Edit1->SetText(c.typed);
+    TypePassword(*d, 2, c.typed);
+    TypePassword(*d, 3, c.typed);
+    d->OKBtnClick(d->OKBtn);
+    ASSERT_EQ(d->FConfirmed, 1);
+    EXPECT_EQ(RegReadString("Author", ""), c.kept);
+    EXPECT_EQ(BufferText(d->FAuthor), c.kept);
+    EXPECT_EQ(StoredPassword(), c.kept);
+  }
+}
+
+// An author stored cut inside a character (by an older program) shows with
+// a replacement character, but OK hands back and stores the very bytes that
+// were stored, so the author keeps owning their files.
+TEST_F(LoginDialogTest, StoredAuthorEndingInsideACharacterComesBackUnchanged) {
+  std::string stored;
+  for (int i = 0; i < 127; ++i) stored += "\xC3\xA9";
+  stored += "\xC3";  // byte 255: the lead byte of a character cut off
+  ASSERT_EQ(stored.size(), 255u);
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    RegWriteString("Author", stored);
+    ASSERT_EQ(RegReadString("Author", ""), stored);
+    auto d = Make(mode);
+    d->FormActivate();
+    EXPECT_TRUE(d->Edit1->text().endsWith(QChar::ReplacementCharacter));
+    d->OKBtnClick(d->OKBtn);
+    ASSERT_EQ(d->FConfirmed, 1);
+    EXPECT_EQ(BufferText(d->FAuthor), stored);
+    EXPECT_EQ(RegReadString("Author", ""), stored);
+  }
+  // Edited, the box's text is taken as typed.
+  auto d = Make(0);
+  d->FormActivate();
+  d->Edit1->setText("Ouyang");
+  d->OKBtnClick(d->OKBtn);
+  EXPECT_EQ(BufferText(d->FAuthor), "Ouyang");
+}
+
+// A refused OK gives the focus back to the box that needs the input, so what
+// the user types next lands there, however OK was pressed.
+TEST_F(LoginDialogTest, RefusedOkHandsTheFocusToTheBoxThatNeedsInput) {
+  struct Case {
+    const char* name;
+    std::function<void(TLoginDlg&)> fill;
+    const char* message;
+    int box;
+  };
+  const Case cases[] = {
+      {"no author", [](TLoginDlg&) {}, "Please input author", 1},
+      {"no repetition",
+       [](TLoginDlg& d) {
+         QTest::keyClicks(d.Edit1, "Ou");
+         QTest::keyClick(d.Edit1, Qt::Key_Tab);
+         QTest::keyClicks(d.Edit2, "abc");
+       },
+       "Please input password", 3},
+      {"repetition differs",
+       [](TLoginDlg& d) {
+         QTest::keyClicks(d.Edit1, "Ou");
+         QTest::keyClick(d.Edit1, Qt::Key_Tab);
+         QTest::keyClicks(d.Edit2, "abc");
+         QTest::keyClick(d.Edit2, Qt::Key_Tab);
+         QTest::keyClicks(d.Edit3, "abd");
+       },
+       "Please input password", 3},
+  };
+  const std::pair<const char*, std::function<void(TLoginDlg&)>> presses[] = {
+      {"Enter", [](TLoginDlg& d) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
+      {"keypad Enter",
+       [](TLoginDlg& d) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier); }},
+      {"click", [](TLoginDlg& d) { QTest::mouseClick(d.OKBtn, Qt::LeftButton); }},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [how, press] : presses) {
+      SCOPED_TRACE(std::string(c.name) + ", " + how);
+      ClearStore();
+      script->Calls.clear();
+      TLoginDlg d;
+      RunModal(d, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        c.fill(d);
+        press(d);
+        EXPECT_EQ(script->Messages(), std::vector<std::string>{c.message});
+        ui::TEdit* box = c.box == 1 ? d.Edit1 : d.Edit3;
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClicks(QApplication::focusWidget(), "z");
+        EXPECT_EQ(box->Text(), "z");
+        d.Close();
+      });
+      EXPECT_EQ(d.FConfirmed, 0);
+    }
+  }
+}
+
+// The keypad's Enter is Enter: it takes the password box's text and presses
+// OK, and never reaches the box as a key that empties the password.
+TEST_F(LoginDialogTest, KeypadEnterPressesOkWithThePasswordTyped) {
+  TLoginDlg d;
+  RunModal(d, [&] {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::keyClicks(d.Edit1, "Zhao");
+    QTest::keyClick(d.Edit1, Qt::Key_Tab);
+    QTest::keyClicks(d.Edit2, "abc");
+    QTest::keyClick(d.Edit2, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(script->Messages(), std::vector<std::string>{"Please input password"});
+    EXPECT_EQ(BufferText(d.FPassword), "abc");
+    QTest::keyClicks(QApplication::focusWidget(), "abc");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+  });
+  EXPECT_EQ(d.FConfirmed, 1);
+  EXPECT_EQ(RegReadString("Author", ""), "Zhao");
+  EXPECT_EQ(StoredPassword(), "abc");
+}
+
 // Real keys and clicks in a modal run: Tab and clicks move the focus and so
 // run the boxes' Enter and Exit; OK ends the run through the form's close.
 TEST_F(LoginDialogTest, TypedAndClickedInAModalRun) {

@@ -3,6 +3,10 @@
 // overview.
 #include "tests/mainwin/PaperViewKit.h"
 
+#include <QPaintEvent>
+#include <limits>
+#include <QTest>
+
 namespace {
 
 using namespace viewtest;
@@ -343,6 +347,27 @@ TEST_F(PaperView, RedrawRefreshesWhatSegmentBySegmentDrawingRefreshes) {
   EXPECT_FALSE(Dark(PaperAt(380, 320))) << "the lone disc never reaches the picture";
 }
 
+// A NaN radius from a damaged file: the redraw refreshes exactly what
+// LineTo refreshes. A one-point stroke under the path leaves work ink that
+// only a box other than LineTo's would bring to the picture.
+TEST_F(PaperView, NanRadiusRefreshesWhatLineToRefreshes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<TPt> stroke = {{300, 300, 5}, {330, 305, nan}, {360, 310, 6}, {390, 300, 4}, {390, 300, 0}};
+  Doc().AddPoint(345, 306, 8);
+  Doc().AddStamp(0, 0, std::make_unique<TBitmap>());
+  for (const TPt& q : stroke) Doc().AddPoint(q.x, q.y, q.r);
+  ShowAll();
+  w->RestorePaper();
+  TBitmap paper(Paper());
+  TFuzzyLine p(&paper);
+  p.LoadFromTarget();
+  p.StartAt(345, 306, 8);
+  p.StartAt(stroke[0].x, stroke[0].y, stroke[0].r);
+  for (std::size_t k = 1; k < stroke.size(); ++k) p.LineTo(stroke[k].x, stroke[k].y, stroke[k].r);
+  w->RedrawPaper();
+  EXPECT_TRUE(SameBitmap(Paper(), paper));
+}
+
 TEST_F(PaperView, ProgressPanelFrom17Items) {
   for (int n : {16, 17, 40}) {
     SCOPED_TRACE(n);
@@ -371,6 +396,34 @@ TEST_F(PaperView, ProgressCaptionIsMessage16) {
                    [&] { if (caption.isEmpty()) caption = w->ProgressMsg->text(); });
   w->RedrawPaper();
   EXPECT_EQ(caption.toStdString(), "message 16");
+}
+
+// The redraw keeps the event loop away, so the panel must be painted whole
+// (its face, not only its caption and bar) before the first item is drawn.
+TEST_F(PaperView, ProgressPanelIsPaintedWholeBeforeTheWork) {
+  struct TPaintLog : QObject {
+    QWidget* panel = nullptr;
+    QProgressBar* bar = nullptr;
+    bool wholeBeforeWork = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint && bar->value() <= 0 &&
+          static_cast<QPaintEvent*>(e)->region().boundingRect().contains(panel->rect()))
+        wholeBeforeWork = true;
+      return false;
+    }
+  } log;
+  log.panel = w->PanelProgress;
+  log.bar = w->ProgressBar1;
+  w->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  wintest::RunEvents(20);
+  for (int i = 0; i < 40; ++i) AddLine(Doc(), 10, 10 + float(i), 2);
+  ShowAll();
+  w->PanelProgress->installEventFilter(&log);
+  w->RedrawPaper();
+  w->PanelProgress->removeEventFilter(&log);
+  EXPECT_TRUE(log.wholeBeforeWork);
+  EXPECT_TRUE(ProgressAway());
 }
 
 class ZoomDrag : public PaperView {

@@ -9,6 +9,9 @@
 #include <QPointingDevice>
 #include <QScreen>
 #include <QTabletEvent>
+#include <QTest>
+#include <QWindow>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -108,6 +111,50 @@ TEST_F(TabletInput, ContextAndWritingAreaCoverThePanel) {
   w->TabletPanel->resize(w->TabletPanel->width(), 300);
   w->TabletPanelResize(w->TabletPanel);
   EXPECT_EQ(A::FAreaBottom(*w), (screen.height() - topLeft.y() - 300) * kTabletUnitsPerPixel);
+}
+
+// The writing area follows the panel's place on the screen, not only its
+// size: a line written after the window moved, or after the window system
+// placed it elsewhere without a resize, lands under the pen.
+TEST_F(TabletInput, InkLandsUnderThePenWhereverTheWindowIs) {
+  struct Case {
+    const char* name;
+    std::function<void(TZumo3Win&)> place;
+  };
+  const Case cases[] = {
+      {"moved", [](TZumo3Win& win) { win.move(300, 40); }},
+      {"placed by the window system", [](TZumo3Win& win) { win.windowHandle()->setPosition(300, 40); }},
+  };
+  const int raw = 819;  // radius 8
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make();
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    // A maximized window stays where the screen puts it; this one may move.
+    w->setWindowState(Qt::WindowNoState);
+    w->setGeometry(0, 0, 1024, 768);
+    wintest::RunEvents(50);
+    ASSERT_EQ(w->windowHandle()->windowStates(), Qt::WindowNoState);
+    const QSize size = w->TabletPanel->size();
+    c.place(*w);
+    wintest::RunEvents(50);
+    ASSERT_EQ(w->TabletPanel->size(), size) << "no resize to recompute the area";
+    ASSERT_EQ(w->TabletPanel->mapToGlobal(QPoint(0, 0)) - screen.topLeft(), QPoint(300, 40));
+    Down(100, 100, raw);
+    for (int x = 120; x <= 396; x += 20) Move(x, 100, raw);
+    Move(396, 100, raw);
+    Up(396, 100);
+    const auto p = Points();
+    ASSERT_GE(p.size(), 2u);
+    EXPECT_FLOAT_EQ(p.front().x, 100.0f);
+    EXPECT_FLOAT_EQ(p.front().y, 100.0f);
+    EXPECT_NEAR(p[p.size() - 2].x, 396.0f, 1e-3);
+    for (int x : {100, 250, 396}) EXPECT_TRUE(Inked(Paper(x, 100))) << x;
+    EXPECT_EQ(Paper(400, 140), clWhite) << "ink off by the window's position";
+    EXPECT_EQ(Paper(250, 140), clWhite);
+    w.reset();
+  }
 }
 
 TEST_P(BothProcedures, TouchAndLiftRecordsATwoPointStroke) {

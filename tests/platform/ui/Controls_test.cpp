@@ -131,9 +131,10 @@ TEST_F(ControlsTest, EditSeesKeysButNotTheKeysItsFormTakes) {
   edit->setFocus();
   QTest::keyClicks(edit, "ab");
   QTest::keyClick(edit, Qt::Key_Return);
+  QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);  // the keypad's Enter is Enter
   QTest::keyClick(edit, Qt::Key_Escape);  // no cancel button: the edit's key
   EXPECT_EQ(keys, (std::vector<int>{Qt::Key_A, Qt::Key_B, Qt::Key_Escape}));
-  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(clicks, 2);
   EXPECT_EQ(edit->Text(), "ab");
   form.hide();
 }

@@ -120,6 +120,10 @@ TEST_F(FormTest, ModalResults) {
   const Case cases[] = {
       {"button with a result", [](TCountingForm& f) { QTest::mouseClick(f.OK, Qt::LeftButton); }, ui::mrOk},
       {"Enter clicks the default button", [](TCountingForm& f) { QTest::keyClick(f.Edit, Qt::Key_Return); }, ui::mrOk},
+      {"so does the keypad's Enter",
+       [](TCountingForm& f) { QTest::keyClick(f.Edit, Qt::Key_Enter, Qt::KeypadModifier); }, ui::mrOk},
+      {"and the keypad's Enter on the form itself",
+       [](TCountingForm& f) { QTest::keyClick(&f, Qt::Key_Enter, Qt::KeypadModifier); }, ui::mrOk},
       {"Close reports Cancel", [](TCountingForm& f) { f.Close(); }, ui::mrCancel},
       {"close box reports Cancel", [](TCountingForm& f) { f.close(); }, ui::mrCancel},
       {"a set result", [](TCountingForm& f) { f.SetModalResult(ui::mrYes); }, ui::mrYes},
@@ -137,6 +141,55 @@ TEST_F(FormTest, ModalResults) {
     EXPECT_FALSE(form.InModalRun());
     EXPECT_EQ(form.Closes, 1);
   }
+}
+
+// The keypad's Enter on a focused button clicks that button, as Enter does;
+// Enter with a modifier is no Enter.
+TEST_F(FormTest, KeypadEnterOnAFocusedButtonClicksIt) {
+  TCountingForm form;
+  int clicks = 0;
+  form.Plain->OnClick = [&](QObject*) { ++clicks; };
+  const int result = RunModal(form, [&] {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(form.Edit, Qt::Key_Return, Qt::ControlModifier);
+    QTest::qWait(20);
+    EXPECT_TRUE(form.isVisible()) << "Ctrl+Enter clicked the default button";
+    form.Plain->setFocus();
+    QTest::keyClick(form.Plain, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::qWait(20);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(form.isVisible());
+    form.OK->setFocus();
+    QTest::keyClick(form.OK, Qt::Key_Enter, Qt::KeypadModifier);
+  });
+  EXPECT_EQ(result, ui::mrOk);
+}
+
+// The default button looks like one, and only one button of a form does.
+TEST_F(FormTest, DefaultButtonIsDrawnAsTheDefault) {
+  TCountingForm form;
+  EXPECT_TRUE(form.OK->isDefault());
+  EXPECT_FALSE(form.Plain->isDefault());
+  // Same caption and size: the pictures differ only by the default look.
+  form.OK->SetCaption("Same");
+  form.Plain->SetCaption("Same");
+  form.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.Edit->setFocus();
+  EXPECT_NE(form.OK->grab().toImage(), form.Plain->grab().toImage());
+
+  form.Plain->SetDefault(true);
+  EXPECT_EQ(form.DefaultButton(), form.Plain);
+  EXPECT_TRUE(form.Plain->isDefault());
+  EXPECT_FALSE(form.OK->isDefault());
+  form.OK->SetDefault(false);  // not the default: the default stays
+  EXPECT_EQ(form.DefaultButton(), form.Plain);
+  EXPECT_TRUE(form.Plain->isDefault());
+  form.Plain->SetDefault(false);
+  EXPECT_EQ(form.DefaultButton(), nullptr);
+  EXPECT_FALSE(form.Plain->isDefault());
+  EXPECT_EQ(form.OK->grab().toImage(), form.Plain->grab().toImage());
+  form.hide();
 }
 
 TEST_F(FormTest, ButtonWithoutResultKeepsTheRunGoing) {
