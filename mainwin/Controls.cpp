@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstring>
 
@@ -114,16 +115,19 @@ bool TWinControl::event(QEvent* e) {
     result = message.Result != 0;
   }
   if (paint) {
-    ShowSurface();
+    ShowSurface(static_cast<QPaintEvent*>(e)->rect());
     FPainting = false;
   }
   return result;
 }
 
-void TWinControl::ShowSurface() {
+void TWinControl::ShowSurface(const QRect& area) {
   if (!Surface || Surface->Empty()) return;
+  // Only the part Qt asks for goes through the conversion.
+  const QRect r = area & QRect(0, 0, Surface->Width(), Surface->Height());
+  if (r.isEmpty()) return;
   QPainter painter(this);
-  painter.drawImage(QPoint(0, 0), ToQImage(*Surface, QRect(0, 0, Surface->Width(), Surface->Height())));
+  painter.drawImage(r.topLeft(), ToQImage(*Surface, r));
 }
 
 void TWinControl::DefaultHandler(ui::TMessage& message) {
@@ -287,4 +291,77 @@ void TControlCanvas::CopyRect(const TRect& dest, const TBitmap& picture, const T
 
 void TControlCanvas::Changed() {
   if (!Control->Painting()) Control->update();
+}
+
+TScrollBox::TScrollBox(QWidget* parent) : TWinControl(parent) {
+  HorzScrollBar = new QScrollBar(Qt::Horizontal, this);
+  VertScrollBar = new QScrollBar(Qt::Vertical, this);
+  for (QScrollBar* bar : {HorzScrollBar, VertScrollBar}) {
+    bar->hide();
+    bar->setRange(0, 0);
+    bar->setSingleStep(8);
+    QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { Follow(); });
+  }
+}
+
+void TScrollBox::UpdateRange() {
+  int right = 0, bottom = 0;
+  for (QObject* child : children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (!w || w == HorzScrollBar || w == VertScrollBar || w->isHidden()) continue;
+    right = std::max(right, w->x() + w->width() + FShownX);
+    bottom = std::max(bottom, w->y() + w->height() + FShownY);
+  }
+  // Each bar takes room from the other direction.
+  const int barW = VertScrollBar->sizeHint().width(), barH = HorzScrollBar->sizeHint().height();
+  bool horz = right > width(), vert = bottom > height();
+  horz = horz || (vert && right > width() - barW);
+  vert = vert || (horz && bottom > height() - barH);
+  const int clientW = width() - (vert ? barW : 0), clientH = height() - (horz ? barH : 0);
+  HorzScrollBar->setGeometry(0, height() - barH, clientW, barH);
+  VertScrollBar->setGeometry(width() - barW, 0, barW, clientH);
+  HorzScrollBar->setRange(0, horz ? right - clientW : 0);
+  VertScrollBar->setRange(0, vert ? bottom - clientH : 0);
+  HorzScrollBar->setPageStep(std::max(1, clientW));
+  VertScrollBar->setPageStep(std::max(1, clientH));
+  HorzScrollBar->setVisible(horz);
+  VertScrollBar->setVisible(vert);
+  HorzScrollBar->raise();
+  VertScrollBar->raise();
+  Follow();
+}
+
+void TScrollBox::ScrollTo(int x, int y) {
+  HorzScrollBar->setValue(x);
+  VertScrollBar->setValue(y);
+  Follow();
+}
+
+void TScrollBox::Follow() {
+  const int x = HorzScrollBar->value(), y = VertScrollBar->value();
+  const int dx = x - FShownX, dy = y - FShownY;
+  if (dx == 0 && dy == 0) return;
+  FShownX = x, FShownY = y;
+  for (QObject* child : children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (w && w != HorzScrollBar && w != VertScrollBar) w->move(w->x() - dx, w->y() - dy);
+  }
+}
+
+void TScrollBox::resizeEvent(QResizeEvent* e) {
+  UpdateRange();
+  TWinControl::resizeEvent(e);
+}
+
+void TScrollBox::showEvent(QShowEvent* e) {
+  UpdateRange();
+  TWinControl::showEvent(e);
+}
+
+void TScrollBox::wheelEvent(QWheelEvent* e) {
+  const int notches = e->angleDelta().y() / 120;
+  QScrollBar* bar = VertScrollBar->maximum() > 0 ? VertScrollBar : HorzScrollBar;
+  if (notches == 0 || bar->maximum() == 0) return e->ignore();
+  bar->setValue(bar->value() - notches * 3 * bar->singleStep());
+  e->accept();
 }

@@ -6,6 +6,7 @@
 // and the program goes on.
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -67,13 +68,35 @@ class TWinControl : public QWidget {
 
  private:
   void DefaultHandler(ui::TMessage& message);
-  void ShowSurface();
+  void ShowSurface(const QRect& area);
   bool FInDefault = false;
   bool FPainting = false;
 };
 
 using TPanel = TWinControl;
-using TScrollBox = TWinControl;
+
+// A windowed control whose children scroll: when they reach past its client
+// area, scroll bars at its right and bottom edges (and the wheel) move them,
+// so a child's position is its place in the content less the scroll
+// position, as the class library's scroll box does.
+class TScrollBox : public TWinControl {
+ public:
+  explicit TScrollBox(QWidget* parent);
+  QScrollBar* HorzScrollBar = nullptr;
+  QScrollBar* VertScrollBar = nullptr;
+  // Takes up the children's extent and the control's size again.
+  void UpdateRange();
+  void ScrollTo(int x, int y);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  void Follow();
+  int FShownX = 0, FShownY = 0;  // the scroll position the children stand at
+};
 
 // An image control: the picture holder the renderers draw into, shown on the
 // form. Repaint() paints at once, but only the rectangle of pixels that

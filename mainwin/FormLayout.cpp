@@ -56,7 +56,8 @@ void TZumo3Win::BuildComponents() {
   SetCaption(ui::ApplicationTitle());
   resize(1024, 768);
 
-  TabletPanel = NewPanel(this, 0, 0, 1024, 718, true);
+  TabletPanel = new TScrollBox(this);  // owned by the form
+  TabletPanel->setGeometry(0, 0, 1024, 718);
   TabletPanel->Color = clAppWorkSpace;
   ImgTmp = NewImage(TabletPanel, 0, 0, 256, 256, false);
   ImgTmp->Mouse.OnClick = [this](TObject* s) { ImgTmpClick(s); };
@@ -107,7 +108,8 @@ void TZumo3Win::BuildComponents() {
   BuildZoomPanel();
 
   PenWPanel = NewPanel(this, 50, 0, 201, 184, false);
-  ScrollBox1 = NewPanel(PenWPanel, 0, 0, 201, 184, true);
+  ScrollBox1 = new TScrollBox(PenWPanel);  // client-aligned in PenWPanel
+  ScrollBox1->setGeometry(0, 0, 201, 184);
   ImagePW = NewImage(ScrollBox1, 0, 0, 180, 315, true);
   ImagePW->Mouse.OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     ImagePWMouseDown(s, b, sh, x, y);

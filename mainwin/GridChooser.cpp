@@ -93,9 +93,8 @@ void TZumo3Win::PaintGridPresetList() {
     list.Draw(0, kRowHeight * k + 1, q == FPreset ? *FBmpGridSelectB : *FBmpGridSelectA);
     char text[32];
     std::snprintf(text, sizeof text, "%d x %d", FPresetCols[q], FPresetRows[q]);
-    const ui::TFont font{clBlack, true};
-    const ui::TTextSize size = ui::TextExtent(text, font);
-    ui::TextOut(list.Bitmap(), (92 - size.Width) / 2, kRowHeight * k + (kRowHeight - size.Height) / 2, text, font);
+    const ui::TTextSize size = ui::TextExtent(list, text);
+    ui::TextOut(list, (92 - size.Width) / 2, kRowHeight * k + (kRowHeight - size.Height) / 2, text);
   }
   ImgGridSelect->update();
 }

@@ -92,6 +92,7 @@ void TZumo3Win::Construct() {
   DrawCalibrationTarget();  // 28
   ImgGrid->Canvas().Pen.Color = clBlack;  // 29
   ImgGridSelect->Canvas().Brush.Style = TBrushStyle::bsClear;
+  ImgGridSelect->Canvas().Font.Bold = true;
   ImgGridSelect->Canvas().Pen.Color = clBlack;
   FCalibrating = false;  // 30
   FMaxRadius = 10.0f;
@@ -250,7 +251,7 @@ void TZumo3Win::HookTabletPanel(bool reversed) {
 }
 
 void TZumo3Win::UnhookControls() {
-  for (TWinControl* c : {TabletPanel, ControlPanel, PlayPanel, ZoomPanel, GridPanel})
+  for (TWinControl* c : std::initializer_list<TWinControl*>{TabletPanel, ControlPanel, PlayPanel, ZoomPanel, GridPanel})
     if (c) c->WindowProc = nullptr;
 }
 

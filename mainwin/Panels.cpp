@@ -80,7 +80,11 @@ void TZumo3Win::PaintPenPreview() {
   }
   char text[32];
   std::snprintf(text, sizeof text, "%.15g", double(FMaxRadius));
-  ui::TextOut(picture, 0, 0, text, {kRadiusTextColor, true});
+  TCanvas& c = picture.Canvas();
+  c.Font.Color = kRadiusTextColor;
+  c.Font.Bold = true;
+  c.Brush.Style = TBrushStyle::bsClear;
+  ui::TextOut(c, 0, 0, text);
   FControlPanelCanvas->CopyRect({skin::kPenPreviewX, skin::kPenPreviewY, skin::kPenPreviewX + 45,
                                  skin::kPenPreviewY + 45},
                                 picture, {0, 0, 45, 45});
@@ -124,11 +128,15 @@ void TZumo3Win::DrawBrushChooser() {
         renderer.UpdateAll();
       }
   }
+  c.Font.Color = kRadiusTextColor;
+  c.Font.Bold = true;
+  c.Pen.Color = clBlack;
+  c.Brush.Style = TBrushStyle::bsClear;
   for (int row = 0; row < skin::kBrushRows; ++row)
     for (int col = 0; col < skin::kBrushColumns; ++col) {
       char text[16];
       std::snprintf(text, sizeof text, "%.1f", double(skin::kBrushSizes[row * 4 + col]));
-      ui::TextOut(picture, col * 45, row * 45, text, {kRadiusTextColor, true});
+      ui::TextOut(c, col * 45, row * 45, text);
     }
   ImagePW->update();
 }

@@ -279,8 +279,8 @@ void TZumo3Win::DrawItem(TVEXAPenData* item) {
 }
 
 void TZumo3Win::RedrawPaper() {
-  // The control panel paints its sample indicator from FSampleShown.
-  ControlPanel->update();
+  // The control panel's sample indicator follows FSampleShown.
+  FControlPanelCanvas->Draw(skin::kSampleCheckX, skin::kSampleCheckY, FSampleShown ? *FBmpSelB : *FBmpSelA);
   RestorePaper();
   TVEXAPenData* last = FDocument->GetCurrent();
   if (PlayerBar->Position() != 0) {

@@ -54,7 +54,7 @@ QFont LabelFont(int px, bool bold = false) {
 // A framed command area with its label; the label sits where the picture
 // the panel draws over the area leaves room.
 void DrawHit(QPainter& p, const skin::THit& h, int dy = 0, Qt::Alignment align = Qt::AlignCenter,
-             int inset = 0) {
+             int inset = 0, int fontPx = 11) {
   // Areas that run on to the panel's edge end at the picture's.
   const QRect area = QRect(h.Left, h.Top - dy, std::min(h.Right, skin::kOpen / 2) - h.Left + 1,
                            std::min(h.Bottom, skin::kOpen / 2) - h.Top + 1);
@@ -63,8 +63,8 @@ void DrawHit(QPainter& p, const skin::THit& h, int dy = 0, Qt::Alignment align =
   p.setBrush(Qt::NoBrush);
   p.drawRect(r.adjusted(1, 1, -2, -2));
   p.setPen(kText);
-  p.setFont(LabelFont(11, true));
-  p.drawText(r.adjusted(3 + inset, 2, -3, -2), int(align), h.Label);
+  p.setFont(LabelFont(fontPx, true));
+  p.drawText(r.adjusted(3 + inset, 2, -3, fontPx < 11 ? 0 : -2), int(align), h.Label);
 }
 
 QImage Blank(const skin::TPicture& pic, QColor fill) {
@@ -80,8 +80,13 @@ QImage ControlPanel(const skin::TPicture& pic) {
   for (const auto& h : skin::kControlUpper) {
     const int height = h.Bottom - h.Top + 1;
     // Areas under the ink buttons, the pen preview and the check indicators
-    // keep their label clear of the picture drawn over them.
-    if (height > 40)
+    // keep their label clear of the picture drawn over them: the pictures
+    // of the first four end at 75, their labels go in the strip below.
+    const bool underPicture = h.Command == skin::TCommand::PenSize || h.Command == skin::TCommand::Black ||
+                              h.Command == skin::TCommand::Red || h.Command == skin::TCommand::Yellow;
+    if (underPicture)
+      DrawHit(p, h, 0, Qt::AlignHCenter | Qt::AlignBottom, 0, 8);
+    else if (height > 40)
       DrawHit(p, h, 0, Qt::AlignHCenter | Qt::AlignBottom);
     else if (h.Left == 403 || h.Left == 521)
       DrawHit(p, h, 0, Qt::AlignVCenter | Qt::AlignLeft, 28);

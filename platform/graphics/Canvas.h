@@ -42,12 +42,21 @@ struct TBrush {
   TBrushStyle Style = TBrushStyle::bsSolid;
 };
 
+// The font text is written in; the text itself is drawn by the UI layer
+// (ui::TextOut), which reads it from here.
+struct TFont {
+  TColor Color = clBlack;
+  bool Bold = false;
+  int PixelSize = 11;
+};
+
 class TCanvas {
  public:
   explicit TCanvas(TBitmap& bitmap) : FBitmap(bitmap) {}
 
   TPen Pen;
   TBrush Brush;
+  TFont Font;
 
   // Ellipse inscribed in [left, right) x [top, bottom): brush fill, pen outline.
   void Ellipse(int left, int top, int right, int bottom);

@@ -19,21 +19,25 @@ QFont QtFont(const TFont& font) {
 
 }  // namespace
 
-TTextSize TextExtent(const std::string& text, const TFont& font) {
-  const QFontMetrics m(QtFont(font));
+TTextSize TextExtent(const TCanvas& canvas, const std::string& text) {
+  const QFontMetrics m(QtFont(canvas.Font));
   return {m.horizontalAdvance(QString::fromStdString(text)), m.height()};
 }
 
-void TextOut(TBitmap& bitmap, int x, int y, const std::string& text, const TFont& font) {
-  const TTextSize size = TextExtent(text, font);
+void TextOut(TCanvas& canvas, int x, int y, const std::string& text) {
+  TBitmap& bitmap = canvas.Bitmap();
+  const TFont& font = canvas.Font;
+  const TTextSize size = TextExtent(canvas, text);
   const int left = std::max(x, 0), top = std::max(y, 0);
   const int right = std::min(x + size.Width, bitmap.Width()), bottom = std::min(y + size.Height, bitmap.Height());
   if (right <= left || bottom <= top || text.empty()) return;
   // Only the box the text covers goes through Qt and back.
   QImage image(right - left, bottom - top, QImage::Format_RGB32);
+  const bool opaque = canvas.Brush.Style == TBrushStyle::bsSolid;
+  const TColor ground = canvas.Brush.Color;
   for (int py = top; py < bottom; ++py)
     for (int px = left; px < right; ++px) {
-      const TColor c = bitmap.Pixel(px, py);
+      const TColor c = opaque ? ground : bitmap.Pixel(px, py);
       image.setPixel(px - left, py - top, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
     }
   {

@@ -1,26 +1,21 @@
 #pragma once
-// Text on 24-bit bitmaps, as a canvas with a font writes it: the bitmap's
-// pixels stay where the glyphs do not cover them (a hollow brush).
+// Text on 24-bit bitmaps, as a canvas writes it: in the canvas's font, over a
+// box of the brush colour when the brush is solid, or leaving the pixels
+// between the glyphs as they are when it is hollow.
 #include <string>
 
-#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 
 namespace ui {
-
-struct TFont {
-  TColor Color = clBlack;
-  bool Bold = false;
-  int PixelSize = 11;
-};
 
 struct TTextSize {
   int Width = 0, Height = 0;
 };
 
-// The text's box, as TextOut fills it from its top-left corner.
-TTextSize TextExtent(const std::string& text, const TFont& font);
+// The box the text fills from its top-left corner.
+TTextSize TextExtent(const TCanvas& canvas, const std::string& text);
 // Writes the text with its box's top-left corner at (x, y), clipped to the
 // bitmap.
-void TextOut(TBitmap& bitmap, int x, int y, const std::string& text, const TFont& font);
+void TextOut(TCanvas& canvas, int x, int y, const std::string& text);
 
 }  // namespace ui
