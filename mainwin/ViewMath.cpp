@@ -1,5 +1,7 @@
 #include "mainwin/ViewMath.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace view {
@@ -110,19 +112,31 @@ std::vector<TPoint> TextureTiles(int width, int height, int tileW, int tileH) {
   return tiles;
 }
 
+namespace {
+
+// A grid word from a file holds up to 65535 per field, so a cell's far edge
+// can pass what an int holds; held far outside the paper instead, which
+// leaves every visible line where it was.
+int GridEdge(int start, int cell, int count) {
+  const std::int64_t edge = std::int64_t(start) + std::int64_t(cell) * count;
+  return int(std::clamp<std::int64_t>(edge, -(1 << 24), 1 << 24));
+}
+
+}  // namespace
+
 std::vector<TLine> ViewGridLines(const TGrid& g, float z, float ox, float oy) {
   std::vector<TLine> lines;
-  const int R = g.Left + g.CellW * g.Cols, B = g.Top + g.CellH * g.Rows;
+  const int R = GridEdge(g.Left, g.CellW, g.Cols), B = GridEdge(g.Top, g.CellH, g.Rows);
   const bool unzoomed = z == 1.0f;
   // Paper coordinate to view, per axis; at zoom 1 the origin is always 0.
   auto vx = [&](int x) { return unzoomed ? x : Trunc((float(x) - ox) * z); };
   auto vy = [&](int y) { return unzoomed ? y : Trunc((float(y) - oy) * z); };
   for (int i = 0; i <= g.Cols; ++i) {
-    const int x = vx(g.Left + g.CellW * i);
+    const int x = vx(GridEdge(g.Left, g.CellW, i));
     lines.push_back({{x, vy(g.Top)}, {x, vy(B)}});
   }
   for (int j = 0; j <= g.Rows; ++j) {
-    const int y = vy(g.Top + g.CellH * j);
+    const int y = vy(GridEdge(g.Top, g.CellH, j));
     lines.push_back({{vx(g.Left), y}, {vx(R), y}});
   }
   return lines;
@@ -130,13 +144,13 @@ std::vector<TLine> ViewGridLines(const TGrid& g, float z, float ox, float oy) {
 
 std::vector<TLine> OverviewGridLines(const TGrid& g) {
   std::vector<TLine> lines;
-  const int R = g.Left + g.CellW * g.Cols, B = g.Top + g.CellH * g.Rows;
+  const int R = GridEdge(g.Left, g.CellW, g.Cols), B = GridEdge(g.Top, g.CellH, g.Rows);
   for (int i = 0; i <= g.Cols; ++i) {
-    const int x = (g.Left + g.CellW * i) >> 2;
+    const int x = GridEdge(g.Left, g.CellW, i) >> 2;
     lines.push_back({{x, g.Top >> 2}, {x, B >> 2}});
   }
   for (int j = 0; j <= g.Rows; ++j) {
-    const int y = (g.Top + g.CellH * j) >> 2;
+    const int y = GridEdge(g.Top, g.CellH, j) >> 2;
     lines.push_back({{g.Left >> 2, y}, {R >> 2, y}});
   }
   return lines;

@@ -193,6 +193,25 @@ TEST(ViewMath, GridLines) {
   EXPECT_EQ(zoomed[6].To.x, 1510);
 }
 
+TEST(ViewMath, GridWordsAtTheirLargestKeepLinesInRange) {
+  // Every field of a grid word from a file can be 65535; the far edge then
+  // passes what an int holds. Visible lines stay where they are, the far
+  // ones lie beyond the paper on its side.
+  const view::TGrid huge{10, 20, 65535, 65535, 3, 2};
+  const auto flat = view::ViewGridLines(huge, 1, 0, 0);
+  ASSERT_EQ(flat.size(), 4u + 3u);
+  EXPECT_EQ(flat[0].From.x, 10);
+  EXPECT_EQ(flat[1].From.x, 10 + 65535);
+  EXPECT_GT(flat[0].To.y, 718);
+  EXPECT_EQ(flat[4].From.y, 20);
+  EXPECT_GT(flat[4].To.x, 1024);
+  const view::TGrid widest{65535, 65535, 65535, 65535, 65535, 1};
+  for (const auto& line : view::OverviewGridLines(widest)) {
+    EXPECT_GE(line.To.x, line.From.x);
+    EXPECT_GT(line.From.x, 256);
+  }
+}
+
 TEST(ViewMath, ProgressRhythm) {
   EXPECT_FALSE(view::ProgressShown(16));
   EXPECT_TRUE(view::ProgressShown(17));
