@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/BlockAverage.h"
 #include "engine/FuzzyLine.h"
 #include "platform/graphics/Canvas.h"
 
@@ -185,25 +186,6 @@ bool DecodeRow(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t* ro
   }
 }
 
-// The 4 x 4 spread of one target row: the work row a restored renderer
-// holds. Two pixels p and q give the 24 bytes (p p p p q q q q) as three
-// little-endian 64-bit words.
-void SpreadRow(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
-  std::size_t x = 0;
-  for (; x + 1 < width; x += 2, in += 6, out += 24) {
-    const std::uint64_t p = std::uint64_t(in[0]) | std::uint64_t(in[1]) << 8 | std::uint64_t(in[2]) << 16;
-    const std::uint64_t q = std::uint64_t(in[3]) | std::uint64_t(in[4]) << 8 | std::uint64_t(in[5]) << 16;
-    const std::uint64_t w0 = p | p << 24 | (p & 0xFFFF) << 48;
-    const std::uint64_t w1 = p >> 16 | p << 8 | q << 32 | (q & 0xFF) << 56;
-    const std::uint64_t w2 = q >> 8 | q << 16 | q << 40;
-    std::memcpy(out, &w0, 8);
-    std::memcpy(out + 8, &w1, 8);
-    std::memcpy(out + 16, &w2, 8);
-  }
-  for (; x < width; ++x, in += 3, out += 12)
-    for (int k = 0; k < 4; ++k) std::memcpy(out + 3 * k, in, 3);
-}
-
 }  // namespace
 
 TPlaybackIndex::TPlaybackIndex(std::vector<TFuzzyLine*> renderers) : FRenderers(std::move(renderers)) {}
@@ -338,7 +320,8 @@ void TPlaybackIndex::Take(int number) {
     spread.resize(w * 12);
     for (int y = 0; y < base.Height(); ++y) {
       EncodeRow(r.FTarget->ScanLine(y), base.ScanLine(y), w, raw);
-      SpreadRow(base.ScanLine(y), w, spread.data());
+      // The work row a restored renderer holds.
+      blockavg::Spread(base.ScanLine(y), spread.data(), w);
       for (int k = 0; k < 4; ++k) EncodeRow(r.FWork->ScanLine(4 * y + k), spread.data(), 4 * w, raw);
     }
   }
