@@ -25,13 +25,27 @@ export XDG_CONFIG_HOME="$work/config" ZUMO_TABLET_SCRIPT="$work/stroke.txt"
 "$program" 2>"$work/stderr.txt" &
 pid=$!
 answer_author_dialog "Alice"
-sleep 3
-kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/stderr.txt")"
-main=$(xdotool search --onlyvisible --pid "$pid" | head -1)
 
-# The paper view as the screen shows it, before any panel covers it.
-import -window root "$work/screen.png"
-convert "$work/screen.png" -crop 1024x718+0+0 +repage "$work/paper.png"
+# The paper view as the screen shows it, before any panel covers it: taken
+# once the stroke's end is inked on white paper and two looks half a second
+# apart agree, however slow the machine.
+settled=""
+for _ in $(seq 60); do
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/stderr.txt")"
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop 1024x718+0+0 +repage "$work/paper.png"
+  end=$(convert "$work/paper.png" -format '%[fx:p{590,395}.intensity]' info:)
+  paper=$(convert "$work/paper.png" -format '%[fx:p{60,650}.intensity]' info:)
+  if awk -v i="$end" -v p="$paper" 'BEGIN { exit !(i < 0.25 && p > 0.9) }' && [ -f "$work/before.png" ] &&
+     [ "$(compare -metric AE "$work/before.png" "$work/paper.png" null: 2>&1 || true)" = "0" ]; then
+    settled=1
+    break
+  fi
+  cp "$work/paper.png" "$work/before.png"
+done
+[ -n "$settled" ] || fail "the stroke did not settle on the paper"
+main=$(xdotool search --onlyvisible --pid "$pid" | head -1)
 
 # Saves the picture under the given path: the play panel's panel button
 # opens the control panel, whose picture button runs the command.
