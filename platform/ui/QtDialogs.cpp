@@ -65,6 +65,10 @@ bool RunFileDialog(QWidget* owner, TFileRequest& request, QFileDialog::AcceptMod
   QFileDialog dialog(OwnerOrActive(owner));
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  // The programs' save dialogs replace a chosen file without a question; the
+  // commands may write another name than the one typed (x.jpeg as
+  // x.jpeg.BMP), so Qt's question would ask about the wrong file anyway.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setWindowModality(Qt::ApplicationModal);
   Prepare(dialog, request);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
