@@ -51,6 +51,15 @@ int StrToInt(const std::string& text) {
   return int(value);
 }
 
+// Byte offset of character n of a UTF-8 text, npos when it has fewer: a
+// character is a byte that continues none (not 10xxxxxx) with the bytes
+// that continue it.
+std::size_t CharacterOffset(const std::string& text, int n) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((i == 0 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) && n-- == 0) return i;
+  return std::string::npos;
+}
+
 std::string UpperExtension(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
@@ -80,9 +89,12 @@ void TZumo3Win::ProcessCommandLine(const std::vector<std::string>& args) {
       OpenCommandLineFile(a);
       continue;
     }
-    if (a.size() < 4) return;
-    const std::string v = a.substr(3);
-    switch (a[1]) {
+    // Counted in characters: a separator such as "→" is one, of three bytes.
+    const std::size_t value = CharacterOffset(a, 3);
+    if (value == std::string::npos) return;
+    const std::string v = a.substr(value);
+    const char letter = CharacterOffset(a, 2) == 2 ? a[1] : '\0';  // a letter of one byte
+    switch (letter) {
       case 'b': TakeCommandLinePicture(v); break;
       case 'c':
         FInkColor = TColor(StrToInt(v));

@@ -77,6 +77,12 @@ TEST(CommandLine, Options) {
       {{"-c:$FF00", "-p:-20"}, 1024, 718, -2.0f, 0xFF00, "", ""},
       {{"-o:out.jpg", "-s:/tmp/sheet.stk"}, 1024, 718, 10.0f, 0, "out.jpg", "/tmp/sheet.stk"},
       {{"-o:first.jpg", "-o?second.bmp"}, 1024, 718, 10.0f, 0, "second.bmp", ""},
+      // Characters, not bytes: a separator of three bytes is one character.
+      {{"-w→800"}, 800, 718, 10.0f, 0, "", ""},
+      {{"-o→été.jpg"}, 1024, 718, 10.0f, 0, "été.jpg", ""},
+      {{"-w→", "-h:300"}, 1024, 718, 10.0f, 0, "", ""},  // three characters: the end
+      {{"-é:", "-h:300"}, 1024, 718, 10.0f, 0, "", ""},
+      {{"-é:5", "-h:300"}, 1024, 300, 10.0f, 0, "", ""},  // no such letter
   };
   TWindowEnv env;
   for (const Case& c : cases) {
@@ -110,6 +116,11 @@ TEST(CommandLine, AValueThatIsNoIntegerEndsTheProcessingInTheErrorBox) {
     ASSERT_EQ(env.Dialogs->Messages().size(), 1u);
     EXPECT_NE(env.Dialogs->Messages()[0].find("not a valid integer"), std::string::npos);
   }
+  // The message quotes the value whole, after a separator of several bytes.
+  env.Dialogs->Calls.clear();
+  auto w = MakeWindow();
+  Arguments(*w, {"-h→abc"});
+  EXPECT_EQ(env.Dialogs->Messages(), std::vector<std::string>{"'abc' is not a valid integer value"});
 }
 
 TEST(CommandLine, BackgroundPicture) {
