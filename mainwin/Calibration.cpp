@@ -57,6 +57,9 @@ void TZumo3Win::WriteCenterCheckExecute(TObject*) {
                          static_cast<QWidget*>(PanelYellow), static_cast<QWidget*>(PenWPanel),
                          static_cast<QWidget*>(GridPanel)})
     panel->hide();
+  // Started again while running (the clear command), a position already
+  // taken stays taken.
+  if (!FCalibrating) FCalibrationPacket = false;
   // Packets must arrive: they now record the raw pen position.
   FWritingEnabled = true;
   FCalibrating = true;
@@ -64,13 +67,17 @@ void TZumo3Win::WriteCenterCheckExecute(TObject*) {
 
 void TZumo3Win::ImgTmpClick(TObject*) {
   if (!FCalibrating) return;
-  const std::int32_t cx = (FAreaLeft + FAreaRight) >> 1, cy = (FAreaTop + FAreaBottom) >> 1;
-  // Until now the fields held the last raw position.
-  FTabletOffsetX = cx - FTabletOffsetX;
-  FTabletOffsetY = cy - FTabletOffsetY;
   FCalibrating = false;
-  RegWriteInt("Tablet_OffsetX", int(std::uint32_t(FTabletOffsetX) << 10));
-  RegWriteInt("Tablet_OffsetY", int(std::uint32_t(FTabletOffsetY) << 10));
+  // A mouse click, or a pen that never came near: no position was taken, so
+  // the old offsets stay, here and in the settings.
+  if (FCalibrationPacket) {
+    const std::int32_t cx = (FAreaLeft + FAreaRight) >> 1, cy = (FAreaTop + FAreaBottom) >> 1;
+    // Until now the fields held the last raw position.
+    FTabletOffsetX = cx - FTabletOffsetX;
+    FTabletOffsetY = cy - FTabletOffsetY;
+    RegWriteInt("Tablet_OffsetX", int(std::uint32_t(FTabletOffsetX) << 10));
+    RegWriteInt("Tablet_OffsetY", int(std::uint32_t(FTabletOffsetY) << 10));
+  }
   ImgTmp->hide();
   ImgA->show();
 }

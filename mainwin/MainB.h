@@ -352,6 +352,9 @@ class TZumo3Win : public ui::TForm {
   TWndMethod FOldControlPanelWndProc, FOldPlayPanelWndProc, FOldZoomPanelWndProc,
       FOldGridPanelWndProc;
   std::int32_t FTabletOffsetX = 0, FTabletOffsetY = 0;
+  // A packet came while calibrating, so the offsets hold a raw position;
+  // until then they still hold the old offsets.
+  bool FCalibrationPacket = false;
 
   // --- tablet input (TabletInput.cpp): the pen state each packet procedure
   // keeps between packets, and the steps both procedures share

@@ -155,6 +155,7 @@ void TZumo3Win::TabletPacket(ui::TMessage& message, TPenTrack& track, bool rever
     // The fields hold the last raw position until calibration ends.
     FTabletOffsetX = rawX;
     FTabletOffsetY = rawY;
+    FCalibrationPacket = true;
     return;
   }
   if (FReplaying) return;

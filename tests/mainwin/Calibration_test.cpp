@@ -14,6 +14,7 @@ class Calibration : public TViewFixture {
   void Tap(std::int32_t rawX, std::int32_t rawY) {
     A::FTabletOffsetX(*w) = rawX;
     A::FTabletOffsetY(*w) = rawY;
+    A::FCalibrationPacket(*w) = true;
   }
 };
 
@@ -81,6 +82,39 @@ TEST_F(Calibration, OffsetsFromTheTap) {
   }
   w->ImgTmpClick(nullptr);  // a second click: calibration is over
   EXPECT_EQ(A::FTabletOffsetX(*w), 40 * -1);
+}
+
+// A mouse click on the target, or a pen that never came near it: the
+// fields still hold the old offsets, not a raw position to subtract.
+TEST_F(Calibration, EndedWithoutAPacketKeepsTheOffsets) {
+  RegWriteInt("Tablet_OffsetX", 7 * 1024);
+  RegWriteInt("Tablet_OffsetY", -2 * 1024);
+  w.reset();
+  w = wintest::MakeWindow();
+  ASSERT_EQ(A::FTabletOffsetX(*w), 7);
+  for (bool restarted : {false, true}) {
+    SCOPED_TRACE(restarted ? "started again by the clear command" : "started once");
+    w->WriteCenterCheckExecute(nullptr);
+    if (restarted) w->WriteClearExecute(nullptr);
+    w->ImgTmpClick(nullptr);
+    EXPECT_FALSE(A::FCalibrating(*w));
+    EXPECT_EQ(A::FTabletOffsetX(*w), 7);
+    EXPECT_EQ(A::FTabletOffsetY(*w), -2);
+    EXPECT_EQ(RegReadInt("Tablet_OffsetX", 0), 7 * 1024);
+    EXPECT_EQ(RegReadInt("Tablet_OffsetY", 0), -2 * 1024);
+    EXPECT_TRUE(w->ImgTmp->isHidden());
+    EXPECT_FALSE(w->ImgA->isHidden());
+  }
+  // A packet of an earlier calibration does not count for the next one.
+  w->WriteCenterCheckExecute(nullptr);
+  Tap(Cx() - 5, Cy() + 3);
+  w->ImgTmpClick(nullptr);
+  ASSERT_EQ(A::FTabletOffsetX(*w), 5);
+  w->WriteCenterCheckExecute(nullptr);
+  w->ImgTmpClick(nullptr);
+  EXPECT_EQ(A::FTabletOffsetX(*w), 5);
+  EXPECT_EQ(A::FTabletOffsetY(*w), -3);
+  EXPECT_EQ(RegReadInt("Tablet_OffsetX", 0), 5 * 1024);
 }
 
 TEST_F(Calibration, StoredOffsetIsReadBackAtTheNextStart) {

@@ -266,6 +266,11 @@ TEST_P(BothProcedures, CalibrationCapturesRawPositionsAndDrawsNothing) {
   const QPointF g = w->ImgA->mapToGlobal(QPointF(301, 151)) - screen.topLeft();
   EXPECT_EQ(A::FTabletOffsetX(*w), std::lround(g.x() * kTabletUnitsPerPixel));
   EXPECT_EQ(A::FTabletOffsetY(*w), std::lround((screen.height() - g.y()) * kTabletUnitsPerPixel));
+  // The click on the target ends calibration on that position.
+  const std::int32_t rawX = A::FTabletOffsetX(*w), rawY = A::FTabletOffsetY(*w);
+  w->ImgTmpClick(nullptr);
+  EXPECT_EQ(A::FTabletOffsetX(*w), ((A::FAreaLeft(*w) + A::FAreaRight(*w)) >> 1) - rawX);
+  EXPECT_EQ(A::FTabletOffsetY(*w), ((A::FAreaTop(*w) + A::FAreaBottom(*w)) >> 1) - rawY);
 }
 
 TEST_F(TabletInput, OffsetsShiftEveryPosition) {

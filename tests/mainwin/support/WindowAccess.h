@@ -40,6 +40,7 @@ struct TZumo3WinAccess {
   ZUMO_FIELD(FMaxRadius)
   ZUMO_FIELD(FInkColor)
   ZUMO_FIELD(FCalibrating)
+  ZUMO_FIELD(FCalibrationPacket)
   ZUMO_FIELD(FOldTabletWndProc)
   ZUMO_FIELD(FTabletContext)
   ZUMO_FIELD(FTabletLogContext)
