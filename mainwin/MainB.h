@@ -212,7 +212,8 @@ class TZumo3Win : public ui::TForm {
   void ApplyOwnershipRule();
   // FDocument's background into the window and the background chooser.
   void TakeDocumentBackground();
-  // Offers the grid stored in a freshly read FDocument or FSampleDocument.
+  // Offers the grid stored in a freshly read FDocument or FSampleDocument;
+  // the caller renders the layers after it.
   void OfferStoredGrid(TPenReplay2* document);
   // The copy of an opened file's background picture in the program folder.
   std::string BackTempFilePath() const;

@@ -128,10 +128,10 @@ void TZumo3Win::DataOpenExecute(TObject*) {
   PlayerBar->SetSelEnd(0);
   PaintPlayBar();
   TakeDocumentBackground();
-  RenderBackground();
   OfferStoredGrid(FDocument.get());
-  RenderGridOverlay();
-  RedrawPaper();
+  // Every layer again: while a sample is shown, the sample layer is what
+  // carries the new background onto the paper.
+  FullRedraw();
   GotoFirstExecute(nullptr);
   GotoLastExecute(nullptr);
 }
@@ -256,5 +256,4 @@ void TZumo3Win::OfferStoredGrid(TPenReplay2* document) {
     FGridShown = true;
     PaintGridCheck();
   }
-  if (!sample) RenderSample();
 }

@@ -331,6 +331,30 @@ TEST_F(StrokeFileCommands, BackgroundOfTheFileAndThenNone) {
   EXPECT_EQ(PaperAt(512, 359), clWhite);
 }
 
+// While a sample is shown the paper comes from the sample layer, so an
+// opened file's background, or its lack of one, has to reach that layer.
+TEST_F(StrokeFileCommands, BackgroundOfTheFileWhileASampleIsShown) {
+  TFileSpec picture;
+  picture.BackKind = 2;
+  const std::string withPicture = WriteFile("picture.stk", picture);
+  const std::string plain = WriteFile("plain.stk", {});
+  OpenSample(WriteFile("sample.stk", {}));
+  ASSERT_TRUE(A::FSampleShown(*w));
+  Open(withPicture);
+  EXPECT_EQ(PaperAt(512, 359), TColor(0x00C0FF)) << "the centred picture shows";
+  Open(plain);
+  EXPECT_EQ(PaperAt(512, 359), clWhite) << "no picture of the earlier file stays";
+  EXPECT_FALSE(Exists(TempPicture()));
+  // The sample opened over the picture, then a file without one.
+  Open(withPicture);
+  OpenSample(SaveDir() + "sample.stk");
+  ASSERT_EQ(PaperAt(512, 359), TColor(0x00C0FF));
+  Open(plain);
+  EXPECT_EQ(PaperAt(512, 359), clWhite);
+  EXPECT_TRUE(A::FSampleShown(*w));
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
 TEST_F(StrokeFileCommands, TexturePresetsTheTexturePage) {
   TFileSpec texture;
   texture.BackKind = 1;
