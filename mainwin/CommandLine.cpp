@@ -170,8 +170,9 @@ void TZumo3Win::OpenCommandLineFile(const std::string& path) {
   RadioButton1->SetChecked(true);
   RadioButton1Click(RadioButton1);  // also when it was selected already
   DataOpenDialog.FileName = path;
-  ShowLoadResult(FDocument.get(), FDocument->LoadFromFile(path));
-  ApplyOwnershipRule();
+  const int result = FDocument->LoadFromFile(path);
+  ShowLoadResult(FDocument.get(), result);
+  if (ApplyOwnershipRule() || result != 0) RememberUnreadFile(path);
   PlayerBar->SetPosition(0);
   PlayerBar->SetMax(FDocument->GetCount());
   PlayerBar->SetSelEnd(0);

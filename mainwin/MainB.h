@@ -42,6 +42,12 @@ struct EProgramEnd {
   int Code = 0;
 };
 
+// A file as the system knows it, whichever path or link names it.
+struct TFileIdentity {
+  std::uint64_t Device = 0, Inode = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+
 class TZumo3Win : public ui::TForm {
  public:
   explicit TZumo3Win(QWidget* owner = nullptr);
@@ -208,8 +214,9 @@ class TZumo3Win : public ui::TForm {
   void OpenWordGNDExecute(TObject* Sender);
   // The message of a reading result of that document; 0 shows none.
   void ShowLoadResult(TPenReplay2* document, int result);
-  // After FDocument was read: refuses or limits another author's file.
-  void ApplyOwnershipRule();
+  // After FDocument was read: refuses or limits another author's file; true
+  // when it refused it, leaving the document empty.
+  bool ApplyOwnershipRule();
   // FDocument's background into the window and the background chooser.
   void TakeDocumentBackground();
   // Offers the grid stored in a freshly read FDocument or FSampleDocument;
@@ -414,6 +421,13 @@ class TZumo3Win : public ui::TForm {
   void ApplyGridPreset();
   // --- stroke-file commands (StrokeFileCommands.cpp)
   bool IsOwnDocument(const TPenReplay2& document) const;
+  // The stroke file the command line asked for at close; what cannot be
+  // written is told as a failed save is.
+  void WriteCloseStrokeFile();
+  // A command-line stroke file that could not be read (or was refused), as
+  // the file it names, so the close never writes the empty document over it.
+  void RememberUnreadFile(const std::string& path);
+  std::vector<TFileIdentity> FUnreadFiles;
 };
 
 // The pixels of a sheet that are not pure white, as a rectangle; the whole

@@ -178,8 +178,7 @@ bool TZumo3Win::FormCloseQuery() {
   FInCloseQuery = true;
   const std::string backTemp = FExeDir + "TMP%ZUMO3%GND%IMG.bmp";
   if (FileExists(backTemp)) std::remove(backTemp.c_str());
-  if (!FOutStrokePath.empty() && !(FViewOnly && PlayerBar->Position() != 0))
-    FDocument->SaveToFileDefault(FOutStrokePath);  // its result is not looked at
+  WriteCloseStrokeFile();
   if (!FOutPicturePath.empty()) {
     // A picture that cannot be written is told once; the window closes all
     // the same, so nobody is kept from closing it.

@@ -1,13 +1,16 @@
 // The stroke-file commands: saving the sheet, opening a file in its place,
 // and loading a file as the sample to trace over; with what opening shares
 // with the command line: the reading result's message, the ownership rule
-// and taking over the file's background.
+// and taking over the file's background; and the stroke file written at
+// close.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "dialogs/BGDlg.h"
 #include "dialogs/SaveDialog.h"
@@ -71,6 +74,13 @@ struct TStoredGrid {
         Left(std::int32_t(d.FGridOrigin & 0xFFFF)), Top(std::int32_t(d.FGridOrigin >> 16)),
         Cols(std::int32_t(d.FGridCount & 0xFFFF)), Rows(std::int32_t(d.FGridCount >> 16)) {}
 };
+
+// The file a path names at the end of its links; none when it does not exist.
+std::optional<TFileIdentity> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return TFileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
 
 int FirstIndexOf(const std::int32_t (&values)[20], std::int32_t v) {
   for (int i = 0; i < 20; ++i)
@@ -182,17 +192,35 @@ void TZumo3Win::ShowLoadResult(TPenReplay2* document, int result) {
   }
 }
 
-void TZumo3Win::ApplyOwnershipRule() {
+bool TZumo3Win::ApplyOwnershipRule() {
   const bool own = IsOwnDocument(*FDocument);
   FViewOnly = 0;
-  if (own) return;
+  if (own) return false;
   if (!(FDocument->FPermissions & 1)) {
     ui::ShowMessage(FMessages->Strings(kOthersMayNotOpen), this);
     FDocument->Clear();  // nothing of the file stays
-  } else if (!(FDocument->FPermissions & 2)) {
+    return true;
+  }
+  if (!(FDocument->FPermissions & 2)) {
     ui::ShowMessage(FMessages->Strings(kOthersMayNotEdit), this);
     FViewOnly = 1;
   }
+  return false;
+}
+
+void TZumo3Win::RememberUnreadFile(const std::string& path) {
+  // A file that does not exist holds nothing to lose.
+  if (const auto id = IdentityOf(path)) FUnreadFiles.push_back(*id);
+}
+
+void TZumo3Win::WriteCloseStrokeFile() {
+  // A view-only document away from its start is not written, as by the
+  // save command, and without its message.
+  if (FOutStrokePath.empty() || (FViewOnly && PlayerBar->Position() != 0)) return;
+  const auto target = IdentityOf(FOutStrokePath);
+  const bool unread = target && std::find(FUnreadFiles.begin(), FUnreadFiles.end(), *target) != FUnreadFiles.end();
+  if (unread || FDocument->SaveToFileDefault(FOutStrokePath) != 0)
+    ui::ShowMessage(FMessages->Strings(kSaveFailed), this);
 }
 
 void TZumo3Win::TakeDocumentBackground() {

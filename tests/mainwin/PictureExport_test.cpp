@@ -1,6 +1,8 @@
 // The sheet written as a picture: the letterbox at every output shape, the
 // layers in their order, the names the command takes and proposes, whole
 // replacement of an existing file, and what the window writes at its close.
+#include <unistd.h>
+
 #include <QDir>
 #include <fstream>
 #include <iterator>
@@ -297,6 +299,62 @@ TEST_F(CloseOutput, ViewOnlyAwayFromTheStartWritesNoStrokeFile) {
   EXPECT_TRUE(w->close());
   EXPECT_FALSE(Exists(env->Root + "out.stk"));
   EXPECT_EQ(Bytes(env->Root + "out.JPG").substr(0, 2), "\xFF\xD8");
+}
+
+TEST_F(CloseOutput, StrokeFileThatCannotBeWrittenIsToldOnceAndTheWindowCloses) {
+  AddLine(Doc(), 100, 100, 10);
+  ShowAll();
+  A::FOutStrokePath(*w) = env->Root + "no/such/folder/out.stk";
+  A::FOutPicturePath(*w) = env->Root + "out.bmp";
+  w->show();
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(env->Dialogs->Messages(), std::vector<std::string>{"message 1"}) << "the save command's failure";
+  EXPECT_TRUE(Exists(env->Root + "out.bmp")) << "the picture is written all the same";
+}
+
+// The document a failed reading leaves is empty: written at close it would
+// take the place of the very file the user could not open.
+TEST_F(CloseOutput, StrokeFileNeverReplacesAFileTheCommandLineCouldNotRead) {
+  const std::string junk = env->Root + "junk.stk", theirs = env->Root + "theirs.stk";
+  std::ofstream(junk) << "not a stroke file";
+  TPenReplay2 other(1024, 718);
+  AddLine(other, 100, 100, 10);
+  other.FPermissions = 0xFFFFFFFE;  // others may not open it
+  ASSERT_EQ(other.SaveToFile(theirs, 1, "someone else", "pw"), 0);
+  QDir().mkdir(QString::fromStdString(env->Root + "sub"));
+  ASSERT_EQ(::symlink(junk.c_str(), (env->Root + "link.stk").c_str()), 0);
+  const struct {
+    const char* Name;
+    std::string Opened, Written;
+    std::vector<std::string> Shown;
+  } cases[] = {
+      {"not a stroke file", junk, junk, {"message 4", "message 1"}},
+      {"the same file by other names", env->Root + "sub/../junk.stk", env->Root + "link.stk",
+       {"message 4", "message 1"}},
+      {"another author's file that may not be opened", theirs, theirs, {"message 11", "message 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    env->Dialogs->Calls.clear();
+    w.reset();  // one window at a time: each binds and frees the codec
+    w = wintest::MakeWindow();
+    const std::string before = Bytes(c.Written);
+    A::ProcessCommandLine(*w, {c.Opened, "-s:" + c.Written});
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(env->Dialogs->Messages(), c.Shown);
+    EXPECT_EQ(Bytes(c.Written), before) << "the file stays as it was";
+  }
+  // A file that did not exist is written: a new sheet under its name.
+  env->Dialogs->Calls.clear();
+  w.reset();
+  w = wintest::MakeWindow();
+  const std::string fresh = env->Root + "new.stk";
+  A::ProcessCommandLine(*w, {fresh, "-s:" + fresh});
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(env->Dialogs->Messages(), std::vector<std::string>{"message 2"});
+  TPenReplay2 back(1024, 718);
+  EXPECT_EQ(back.LoadFromFile(fresh), 0);
 }
 
 TEST_F(CloseOutput, PictureThatCannotBeWrittenIsToldOnceAndTheWindowCloses) {
