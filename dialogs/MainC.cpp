@@ -1,12 +1,12 @@
 #include "dialogs/MainC.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
 #include "dialogs/LoginDialog.h"
+#include "engine/PressureCurve.h"
 #include "engine/SettingsStore.h"
 #include "platform/shell/ShellFolders.h"
 #include "platform/ui/Captions.h"
@@ -345,26 +345,12 @@ void TFormCfg::ShowSettings() {
 
 // The main window's pressure curve as whole numbers, drawn 64 x 64: raw
 // pressure 0, 16, ... 1008 across, the curve value in steps of 16 upwards.
-// Bounds that the form never writes (max not above min, or outside 0 to
-// 1023) draw a step; nothing outside the table is touched.
 void TFormCfg::DrawPressureCurve() {
-  int curve[1024];
-  const std::int64_t lo = FTabletPrsMin, hi = FTabletPrsMax, n = hi - lo;
-  const auto clip = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, 0, 1024)); };
-  std::fill(curve, curve + clip(lo), 0);
-  if (n > 0) {
-    const double e = std::pow(1.002, double(FTabletPrsGamma));
-    const double k = 1023.0 / double(n);
-    for (int i = clip(lo); i < clip(hi); ++i) {
-      const double r = double(i - lo);
-      curve[i] = FTabletPrsGamma != 0 ? int(1023.0 * std::pow(r / double(n), e)) : int(r * k);
-    }
-  }
-  std::fill(curve + clip(hi), curve + 1024, 1023);
+  const TPressureCurve curve = PressureCurve(FTabletPrsMin, FTabletPrsMax, FTabletPrsGamma);
   TCanvas& canvas = Image1->Canvas();
   canvas.Rectangle(-1, -1, 65, 65);
   canvas.MoveTo(0, 63);
-  for (int i = 0; i < 64; ++i) canvas.LineTo(i, 63 - (curve[16 * i] >> 4));
+  for (int i = 0; i < 64; ++i) canvas.LineTo(i, 63 - (int(curve[std::size_t(16 * i)]) >> 4));
   Image1->Invalidate();
 }
 

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -67,7 +68,10 @@ class TAreaFollower : public QObject {
 
 }  // namespace
 
-void TZumo3Win::BuildPressureCurve() { FillPressureCurve(FPressureCurve, FPrsMin, FPrsMax, FPrsGamma); }
+void TZumo3Win::BuildPressureCurve() {
+  const TPressureCurve curve = PressureCurve(FPrsMin, FPrsMax, FPrsGamma);
+  std::transform(curve.begin(), curve.end(), FPressureCurve, [](double v) { return float(v); });
+}
 
 void TZumo3Win::ReadScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
