@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "engine/SettingsStore.h"
+#include "engine/Settings.h"
 #include "mainwin/MainB.h"
 #include "mainwin/MessageList.h"
 
@@ -69,8 +69,8 @@ void TZumo3Win::ImgTmpClick(TObject*) {
   FTabletOffsetX = cx - FTabletOffsetX;
   FTabletOffsetY = cy - FTabletOffsetY;
   FCalibrating = false;
-  RegWriteInt("Tablet_OffsetX", int(std::uint32_t(FTabletOffsetX) << 10));
-  RegWriteInt("Tablet_OffsetY", int(std::uint32_t(FTabletOffsetY) << 10));
+  WriteSetting(TIntSetting::TabletOffsetX, int(std::uint32_t(FTabletOffsetX) << 10));
+  WriteSetting(TIntSetting::TabletOffsetY, int(std::uint32_t(FTabletOffsetY) << 10));
   ImgTmp->hide();
   ImgA->show();
 }

@@ -13,7 +13,7 @@
 #include "dialogs/LoginDialog.h"
 #include "engine/CodecLibrary.h"
 #include "engine/FuzzyLine.h"
-#include "engine/SettingsStore.h"
+#include "engine/Settings.h"
 #include "mainwin/MessageList.h"
 #include "mainwin/SkinLayout.h"
 #include "mainwin/WintabLibrary.h"
@@ -67,11 +67,11 @@ void TZumo3Win::Construct() {
   FMessages = std::make_unique<TStringList>();
   for (int i = 0; i < 1024; ++i) FPressureCurve[i] = float(i);  // 8
   FExeDir = shell::ProgramFolder();  // 9
-  const bool reversed = RegReadInt("Tablet_Reverse", 0) != 0;  // 10
+  const bool reversed = ReadSetting(TIntSetting::TabletReverse, TSettingsReader::Program) != 0;  // 10
   std::fill(std::begin(FAuthor), std::end(FAuthor), 0);  // 11
   std::fill(std::begin(FPassword), std::end(FPassword), 0);
   BuildPasswordMask(FPasswordMask);
-  BoundedCopy(FAuthor, RegReadString("Author", ""));  // 12
+  BoundedCopy(FAuthor, ReadSetting(TTextSetting::Author));  // 12
   RegReadPassword(FPassword, FPasswordMask);
   if (FAuthor[0] == 0) AskFirstAuthor();  // 13
   ReadSettings();  // 14
@@ -160,23 +160,29 @@ void TZumo3Win::AskFirstAuthor() {
 }
 
 void TZumo3Win::ReadSettings() {
-  const std::string dir = FExeDir;
-  FCursorStyle = RegReadInt("Cursor_Style", 1);
-  FPrintScale = float(RegReadInt("Print_Scale", 100) * 0.01);
-  RegReadInt("Bitmap_Scale", 100);  // read without effect
-  FSkinPath = RegReadString("Skin_Path", dir + "Skin/");
-  FSavePath = RegReadString("Save_Path", dir + "Save/");
-  FStampPath = RegReadString("Stamp_Path", dir + "Stamp/");
-  FReplayRate = RegReadInt("Replay_Rate", 3);
-  FTabletOffsetX = OffsetFromSetting(RegReadInt("Tablet_OffsetX", 0));
-  FTabletOffsetY = OffsetFromSetting(RegReadInt("Tablet_OffsetY", 0));
-  FExRatio = float(1 + RegReadInt("Pen_ExRatio", 0) * 0.0002);
+  constexpr auto at = TSettingsReader::Program;
+  FCursorStyle = ReadSetting(TIntSetting::CursorStyle, at);
+  FPrintScale = float(ReadSetting(TIntSetting::PrintScale, at) * 0.01);
+  ReadSetting(TIntSetting::BitmapScale, at);  // read without effect
+  FSkinPath = ReadSetting(TTextSetting::SkinPath, FExeDir);
+  FSavePath = ReadSetting(TTextSetting::SavePath, FExeDir);
+  FStampPath = ReadSetting(TTextSetting::StampPath, FExeDir);
+  FReplayRate = ReadSetting(TIntSetting::ReplayRate, at);
+  FTabletOffsetX = OffsetFromSetting(ReadSetting(TIntSetting::TabletOffsetX, at));
+  FTabletOffsetY = OffsetFromSetting(ReadSetting(TIntSetting::TabletOffsetY, at));
+  ReadPenSettings(at);
+}
+
+// The pen's settings, read alike at start and after the options form, each
+// with its own defaults.
+void TZumo3Win::ReadPenSettings(TSettingsReader at) {
+  FExRatio = float(1 + ReadSetting(TIntSetting::PenExRatio, at) * 0.0002);
   FExRatioHalf = (FExRatio - 1) * 0.5f + 1;
-  RegReadInt("Pen_ExMax", 0);  // read without effect
-  FPenContour = RegReadInt("Pen_Contour", 1) != 0;
-  FPrsMin = RegReadInt("Tablet_PrsMin", 0);
-  FPrsMax = RegReadInt("Tablet_PrsMax", 1023);
-  FPrsGamma = RegReadInt("Tablet_PrsGamma", 0);
+  ReadSetting(TIntSetting::PenExMax, at);  // read without effect
+  FPenContour = ReadSetting(TIntSetting::PenContour, at) != 0;
+  FPrsMin = ReadSetting(TIntSetting::TabletPrsMin, at);
+  FPrsMax = ReadSetting(TIntSetting::TabletPrsMax, at);
+  FPrsGamma = ReadSetting(TIntSetting::TabletPrsGamma, at);
 }
 
 // The shade panels lie over the control panel's ink buttons and the brush

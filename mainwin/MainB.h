@@ -14,6 +14,7 @@
 #include "dialogs/PasswordMask.h"
 #include "engine/PenReplay.h"
 #include "engine/PlaybackIndex.h"
+#include "engine/Settings.h"
 #include "mainwin/Controls.h"
 #include "mainwin/PenMath.h"
 #include "mainwin/SkinLayout.h"
@@ -246,6 +247,7 @@ class TZumo3Win : public ui::TForm {
   void AlignControls();
   void AskFirstAuthor();
   void ReadSettings();
+  void ReadPenSettings(TSettingsReader at);
   void PlacePanels();
   void PlacePopUps();
   void CreateCanvases();
