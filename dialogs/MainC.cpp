@@ -85,14 +85,16 @@ bool BrowseForFolder(const std::string& start, std::string& chosen, const std::s
 }
 
 TFormCfg::TFormCfg(QWidget* owner, TCfgLayout layout) : ui::TForm(owner) {
-  BuildComponents(layout);  // 1; Qt paints the preview's group double-buffered
-  BuildPasswordMask(FPasswordMask);  // 2
-  Image1->Canvas().Pen.Color = kPreviewPen;  // 3
+  BuildComponents(layout);  // Qt paints the preview's group double-buffered
+  BuildPasswordMask(FPasswordMask);
+  // The pressure preview draws red on white.
+  Image1->Canvas().Pen.Color = kPreviewPen;
   Image1->Canvas().Brush.Style = TBrushStyle::bsSolid;
-  FExeDir = shell::ProgramFolder();  // 4
-  ReadSettings();  // 5
-  ApplyCaptions(ui::LoadCaptionLines(FSkinPath, kCaptionFile, kCaptionLines, Memo1->Lines()));  // 6
-  ShowSettings();  // 7
+  FExeDir = shell::ProgramFolder();
+  // The members, the captions from the skin folder they name, the controls.
+  ReadSettings();
+  ApplyCaptions(ui::LoadCaptionLines(FSkinPath, kCaptionFile, kCaptionLines, Memo1->Lines()));
+  ShowSettings();
 }
 
 // The constructor's reading: the skin folder as the other dialogs find it,

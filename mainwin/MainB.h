@@ -237,8 +237,17 @@ class TZumo3Win : public ui::TForm {
  private:
   friend struct TZumo3WinAccess;  // window tests
 
-  // construction (MainB.cpp, FormLayout.cpp)
+  // construction (MainB.cpp, FormLayout.cpp): the phases in their order,
+  // then their parts
   void Construct();
+  void StartView();
+  void CreateHelpers();
+  bool ReadAuthorAndSettings();
+  void ArrangePanels();
+  void LoadSkin();
+  void PreparePanels();
+  void CreatePaper();
+  void SetStartState();
   void BuildComponents();
   void BuildShadePanels();
   void BuildZoomPanel();
