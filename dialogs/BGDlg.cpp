@@ -1,6 +1,6 @@
 #include "dialogs/BGDlg.h"
 
-#include "engine/SettingsStore.h"
+#include "engine/Settings.h"
 #include "platform/shell/ShellFolders.h"
 #include "platform/ui/Captions.h"
 
@@ -35,14 +35,14 @@ TBGDialog::TBGDialog(QWidget* owner) : ui::TForm(owner), OpenDialog1(this) {
   FPlacement = 0;
   FTransparency = 0;
   FExeDir = shell::ProgramFolder();
-  FSkinPath = ui::SkinFolderOrEmpty(RegReadString("Skin_Path", FExeDir + "Skin/"));
+  FSkinPath = ui::SkinFolderOrEmpty(ReadSetting(TTextSetting::SkinPath, FExeDir));
   ReadFolders();
   ApplyCaptions(ui::LoadCaptionLines(FSkinPath, "BGDlg.txt", kCaptionLines, Memo1->Lines()));
 }
 
 void TBGDialog::ReadFolders() {
-  FTextureDir = RegReadString("Texture_Path", FExeDir + "Texture/");
-  FImageDir = RegReadString("Image_Path", FExeDir + "Background/");
+  FTextureDir = ReadSetting(TTextSetting::TexturePath, FExeDir);
+  FImageDir = ReadSetting(TTextSetting::ImagePath, FExeDir);
 }
 
 void TBGDialog::BuildComponents() {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/SettingsStore.h"
+#include "engine/Settings.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/shell/ShellFolders.h"
 #include "platform/ui/Captions.h"
@@ -27,7 +27,7 @@ TLoginDlg::TLoginDlg(QWidget* owner) : ui::TForm(owner) {
   BuildComponents();
   FMode = 0;
   FExeDir = shell::ProgramFolder();
-  FSkinPath = ui::SkinFolderOrEmpty(RegReadString("Skin_Path", FExeDir + "Skin/"));
+  FSkinPath = ui::SkinFolderOrEmpty(ReadSetting(TTextSetting::SkinPath, FExeDir));
   FTexts = ui::LoadCaptionLines(FSkinPath, "LoginDlg.txt", kCaptionLines, Memo1->Lines());
   BuildPasswordMask(FPasswordMask);
   ApplyCaptions();
@@ -106,7 +106,7 @@ void TLoginDlg::FormActivate() {
   std::memset(FAuthor, 0, sizeof FAuthor);
   std::memset(FPassword, 0, sizeof FPassword);
   std::memset(FCheck, 0, sizeof FCheck);
-  BoundedCopy(FAuthor, RegReadString("Author", ""));
+  BoundedCopy(FAuthor, ReadSetting(TTextSetting::Author));
   RegReadPassword(FPassword, FPasswordMask);
   BoundedCopy(FCheck, FPassword);
   Edit1->SetText(FAuthor);
@@ -162,7 +162,7 @@ void TLoginDlg::OKBtnClick(QObject*) {
   // at a whole character.
   BoundedCopyTyped(FAuthor, Edit1->Text());
   if (FMode != 1) {
-    RegWriteString("Author", FAuthor);
+    WriteSetting(TTextSetting::Author, FAuthor);
     RegWritePassword(FPassword, FPasswordMask);
   }
   FConfirmed = 1;

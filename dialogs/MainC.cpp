@@ -1,13 +1,13 @@
 #include "dialogs/MainC.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
 #include "dialogs/LoginDialog.h"
-#include "engine/SettingsStore.h"
+#include "engine/PressureCurve.h"
+#include "engine/Settings.h"
 #include "platform/shell/ShellFolders.h"
 #include "platform/ui/Captions.h"
 #include "platform/ui/Dialogs.h"
@@ -85,33 +85,44 @@ bool BrowseForFolder(const std::string& start, std::string& chosen, const std::s
 }
 
 TFormCfg::TFormCfg(QWidget* owner, TCfgLayout layout) : ui::TForm(owner) {
-  BuildComponents(layout);  // 1; Qt paints the preview's group double-buffered
-  BuildPasswordMask(FPasswordMask);  // 2
-  Image1->Canvas().Pen.Color = kPreviewPen;  // 3
+  BuildComponents(layout);  // Qt paints the preview's group double-buffered
+  BuildPasswordMask(FPasswordMask);
+  // The pressure preview draws red on white.
+  Image1->Canvas().Pen.Color = kPreviewPen;
   Image1->Canvas().Brush.Style = TBrushStyle::bsSolid;
-  FExeDir = shell::ProgramFolder();  // 4
-  ReadSettings();  // 5
-  ApplyCaptions(ui::LoadCaptionLines(FSkinPath, kCaptionFile, kCaptionLines, Memo1->Lines()));  // 6
-  ShowSettings();  // 7
+  FExeDir = shell::ProgramFolder();
+  // The members, the captions from the skin folder they name, the controls.
+  ReadSettings();
+  ApplyCaptions(ui::LoadCaptionLines(FSkinPath, kCaptionFile, kCaptionLines, Memo1->Lines()));
+  ShowSettings();
 }
 
+// The constructor's reading: the skin folder as the other dialogs find it,
+// where Undo takes it as stored.
 void TFormCfg::ReadSettings() {
-  FCursorStyle = RegReadInt("Cursor_Style", 1);
-  FPrintScale = RegReadInt("Print_Scale", 150);
-  FTabletReverse = RegReadInt("Tablet_Reverse", 0);
-  FReplayRate = RegReadInt("Replay_Rate", 3);
-  FStampPath = RegReadString("Stamp_Path", "");
-  FSavePath = RegReadString("Save_Path", "");
-  FSkinPath = ui::SkinFolderOrEmpty(RegReadString("Skin_Path", FExeDir + "Skin/"));
-  FTexturePath = RegReadString("Texture_Path", "");
-  FImagePath = RegReadString("Image_Path", "");
-  FPenReRatio = RegReadInt("Pen_ReRatio", 0);
-  FPenExRatio = RegReadInt("Pen_ExRatio", 0);
-  FPenExMax = RegReadInt("Pen_ExMax", 0);
-  FPenContour = RegReadInt("Pen_Contour", 1) != 0;
-  FTabletPrsMin = RegReadInt("Tablet_PrsMin", 0);
-  FTabletPrsMax = RegReadInt("Tablet_PrsMax", 1023);
-  FTabletPrsGamma = RegReadInt("Tablet_PrsGamma", 0);
+  ReadMembers();
+  FSkinPath = ui::SkinFolderOrEmpty(ReadSetting(TTextSetting::SkinPath, FExeDir));
+}
+
+// The members that the constructor and Undo read alike.
+void TFormCfg::ReadMembers() {
+  constexpr auto at = TSettingsReader::OptionsForm;
+  FCursorStyle = ReadSetting(TIntSetting::CursorStyle, at);
+  FPrintScale = ReadSetting(TIntSetting::PrintScale, at);
+  FTabletReverse = ReadSetting(TIntSetting::TabletReverse, at);
+  FReplayRate = ReadSetting(TIntSetting::ReplayRate, at);
+  FPenReRatio = ReadSetting(TIntSetting::PenReRatio, at);
+  FPenExRatio = ReadSetting(TIntSetting::PenExRatio, at);
+  FPenExMax = ReadSetting(TIntSetting::PenExMax, at);
+  FPenContour = ReadSetting(TIntSetting::PenContour, at) != 0;
+  FTabletPrsMin = ReadSetting(TIntSetting::TabletPrsMin, at);
+  FTabletPrsMax = ReadSetting(TIntSetting::TabletPrsMax, at);
+  FTabletPrsGamma = ReadSetting(TIntSetting::TabletPrsGamma, at);
+  // An empty path stands for the default folder.
+  FStampPath = ReadSetting(TTextSetting::StampPath);
+  FSavePath = ReadSetting(TTextSetting::SavePath);
+  FTexturePath = ReadSetting(TTextSetting::TexturePath);
+  FImagePath = ReadSetting(TTextSetting::ImagePath);
 }
 
 void TFormCfg::BuildComponents(TCfgLayout layout) {
@@ -345,26 +356,12 @@ void TFormCfg::ShowSettings() {
 
 // The main window's pressure curve as whole numbers, drawn 64 x 64: raw
 // pressure 0, 16, ... 1008 across, the curve value in steps of 16 upwards.
-// Bounds that the form never writes (max not above min, or outside 0 to
-// 1023) draw a step; nothing outside the table is touched.
 void TFormCfg::DrawPressureCurve() {
-  int curve[1024];
-  const std::int64_t lo = FTabletPrsMin, hi = FTabletPrsMax, n = hi - lo;
-  const auto clip = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, 0, 1024)); };
-  std::fill(curve, curve + clip(lo), 0);
-  if (n > 0) {
-    const double e = std::pow(1.002, double(FTabletPrsGamma));
-    const double k = 1023.0 / double(n);
-    for (int i = clip(lo); i < clip(hi); ++i) {
-      const double r = double(i - lo);
-      curve[i] = FTabletPrsGamma != 0 ? int(1023.0 * std::pow(r / double(n), e)) : int(r * k);
-    }
-  }
-  std::fill(curve + clip(hi), curve + 1024, 1023);
+  const TPressureCurve curve = PressureCurve(FTabletPrsMin, FTabletPrsMax, FTabletPrsGamma);
   TCanvas& canvas = Image1->Canvas();
   canvas.Rectangle(-1, -1, 65, 65);
   canvas.MoveTo(0, 63);
-  for (int i = 0; i < 64; ++i) canvas.LineTo(i, 63 - (curve[16 * i] >> 4));
+  for (int i = 0; i < 64; ++i) canvas.LineTo(i, 63 - (int(curve[std::size_t(16 * i)]) >> 4));
   Image1->Invalidate();
 }
 
@@ -376,45 +373,33 @@ void TFormCfg::FormActivate() {
 void TFormCfg::Button5Click(QObject*) {
   FSkinChanged = false;
   std::fill(std::begin(FAuthor), std::end(FAuthor), 0);
-  BoundedCopy(FAuthor, RegReadString("Author", ""));
+  BoundedCopy(FAuthor, ReadSetting(TTextSetting::Author));
   RegReadPassword(FPassword, FPasswordMask);
   Edit6->SetText(FAuthor[0] ? FAuthor : kNoAuthorText);
-  FCursorStyle = RegReadInt("Cursor_Style", 1);
-  FPrintScale = RegReadInt("Print_Scale", 150);
-  FTabletReverse = RegReadInt("Tablet_Reverse", 0);
-  FReplayRate = RegReadInt("Replay_Rate", 3);
-  FPenExRatio = RegReadInt("Pen_ExRatio", 0);
-  FPenReRatio = RegReadInt("Pen_ReRatio", 0);
-  FPenExMax = RegReadInt("Pen_ExMax", 0);
-  FPenContour = RegReadInt("Pen_Contour", 1) != 0;
-  FSkinPath = RegReadString("Skin_Path", "");  // as stored, without a folder test
-  FStampPath = RegReadString("Stamp_Path", "");
-  FSavePath = RegReadString("Save_Path", "");
-  FTexturePath = RegReadString("Texture_Path", "");
-  FImagePath = RegReadString("Image_Path", "");
-  FTabletPrsMin = RegReadInt("Tablet_PrsMin", 0);
-  FTabletPrsMax = RegReadInt("Tablet_PrsMax", 1023);
-  FTabletPrsGamma = RegReadInt("Tablet_PrsGamma", 0);
+  ReadMembers();
+  FSkinPath = ReadSetting(TTextSetting::SkinPath);  // as stored, without a folder test
   ShowSettings();
 }
 
 void TFormCfg::Button4Click(QObject*) {
-  RegWriteString("Author", FAuthor);
+  WriteSetting(TTextSetting::Author, FAuthor);
   RegWritePassword(FPassword, FPasswordMask);
-  const std::pair<const char*, int> numbers[] = {
-      {"Cursor_Style", FCursorStyle},   {"Print_Scale", FPrintScale},     {"Tablet_Reverse", FTabletReverse},
-      {"Replay_Rate", FReplayRate},     {"Pen_ReRatio", FPenReRatio},     {"Pen_ExRatio", FPenExRatio},
-      {"Pen_ExMax", FPenExMax},         {"Pen_Contour", FPenContour ? 1 : 0},
-      {"Tablet_PrsMin", FTabletPrsMin}, {"Tablet_PrsMax", FTabletPrsMax}, {"Tablet_PrsGamma", FTabletPrsGamma},
+  using I = TIntSetting;
+  const std::pair<TIntSetting, int> numbers[] = {
+      {I::CursorStyle, FCursorStyle},   {I::PrintScale, FPrintScale},     {I::TabletReverse, FTabletReverse},
+      {I::ReplayRate, FReplayRate},     {I::PenReRatio, FPenReRatio},     {I::PenExRatio, FPenExRatio},
+      {I::PenExMax, FPenExMax},         {I::PenContour, FPenContour ? 1 : 0},
+      {I::TabletPrsMin, FTabletPrsMin}, {I::TabletPrsMax, FTabletPrsMax}, {I::TabletPrsGamma, FTabletPrsGamma},
   };
-  for (const auto& [name, value] : numbers) RegWriteInt(name, value);
+  for (const auto& [setting, value] : numbers) WriteSetting(setting, value);
   // An empty folder stands for the default and leaves the stored one alone.
-  const std::pair<const char*, const std::string*> folders[] = {
-      {"Skin_Path", &FSkinPath},       {"Stamp_Path", &FStampPath}, {"Save_Path", &FSavePath},
-      {"Texture_Path", &FTexturePath}, {"Image_Path", &FImagePath},
+  using T = TTextSetting;
+  const std::pair<TTextSetting, const std::string*> folders[] = {
+      {T::SkinPath, &FSkinPath},       {T::StampPath, &FStampPath}, {T::SavePath, &FSavePath},
+      {T::TexturePath, &FTexturePath}, {T::ImagePath, &FImagePath},
   };
-  for (const auto& [name, value] : folders)
-    if (!value->empty()) RegWriteString(name, *value);
+  for (const auto& [setting, value] : folders)
+    if (!value->empty()) WriteSetting(setting, *value);
   FAccepted = true;
   Close();
 }

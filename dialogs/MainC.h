@@ -146,6 +146,7 @@ class TFormCfg : public ui::TForm {
   void BuildFolderRows(TCfgLayout layout);
   void BuildButtons(TCfgLayout layout);
   void ReadSettings();
+  void ReadMembers();
   void ApplyCaptions(const std::vector<std::string>& lines);
   void ShowSettings();
   void DrawPressureCurve();

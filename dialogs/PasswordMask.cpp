@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/SettingsStore.h"
+#include "engine/Settings.h"
 
 namespace {
 
@@ -67,12 +67,12 @@ void ApplyPasswordMask(TNameBuffer& buffer, const TPasswordMask& mask) {
 
 void RegWritePassword(TNameBuffer& buffer, const TPasswordMask& mask) {
   ApplyPasswordMask(buffer, mask);
-  RegWriteString("Password", std::string(buffer));
+  WriteSetting(TTextSetting::Password, std::string(buffer));
   ApplyPasswordMask(buffer, mask);
 }
 
 void RegReadPassword(TNameBuffer& buffer, const TPasswordMask& mask) {
   std::memset(buffer, 0, kNameBufferSize);
-  BoundedCopy(buffer, RegReadString("Password", ""));
+  BoundedCopy(buffer, ReadSetting(TTextSetting::Password));
   ApplyPasswordMask(buffer, mask);
 }

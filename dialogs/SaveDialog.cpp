@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/PenReplay.h"
-#include "engine/SettingsStore.h"
+#include "engine/Settings.h"
 #include "platform/shell/ShellFolders.h"
 #include "platform/ui/Captions.h"
 #include "platform/ui/TextFormat.h"
@@ -35,7 +35,7 @@ int StepOfPosition(int position) { return 4 - position; }
 TSaveStkDlg::TSaveStkDlg(QWidget* owner) : ui::TForm(owner) {
   BuildComponents();
   FExeDir = shell::ProgramFolder();
-  FSkinPath = ui::SkinFolderOrEmpty(RegReadString("Skin_Path", FExeDir + "Skin/"));
+  FSkinPath = ui::SkinFolderOrEmpty(ReadSetting(TTextSetting::SkinPath, FExeDir));
   FCaptions = ui::LoadCaptionLines(FSkinPath, "SaveDlg.txt", kCaptionLines, Memo1->Lines());
   ApplyCaptions();
   FPermissions = 0xFFFFFFFF;
@@ -140,7 +140,7 @@ std::uint32_t TSaveStkDlg::PermissionsFromBoxes() const {
 
 void TSaveStkDlg::FormActivate() {
   std::memset(FAuthor, 0, sizeof FAuthor);
-  const std::string author = RegReadString("Author", "");
+  const std::string author = ReadSetting(TTextSetting::Author);
   std::memcpy(FAuthor, author.data(), std::min(author.size(), sizeof FAuthor - 1));
   FConfirmed = 0;
   const bool noAuthor = FAuthor[0] == 0;

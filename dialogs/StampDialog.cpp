@@ -13,7 +13,7 @@
 #include "dialogs/StampLayout.h"
 #include "dialogs/StampTurnPictures.h"
 #include "engine/RotateBitmap.h"
-#include "engine/SettingsStore.h"
+#include "engine/Settings.h"
 #include "platform/shell/Files.h"
 #include "platform/ui/Application.h"
 
@@ -193,10 +193,10 @@ void ReadOverrideFile(const std::string& path, std::string& skinPath) {
     CutLineEnd(value);
     if (value.empty()) continue;
     if (key == "Path_Stamp") {
-      RegWriteString("Stamp_Path", value);
+      WriteSetting(TTextSetting::StampPath, value);
     } else if (key == "Path_Skin") {
       skinPath = value;
-      RegWriteString("Skin_Path", value);
+      WriteSetting(TTextSetting::SkinPath, value);
     }
   }
 }
@@ -208,7 +208,7 @@ TStampDlg::TStampDlg(QWidget* owner, std::string programDir)
   FPreviewSize = 40;
   FChosen = std::make_unique<TBitmap>();
   ShowRotation();
-  FSkinPath = RegReadString("Skin_Path", FProgramDir + "Skin/");
+  FSkinPath = ReadSetting(TTextSetting::SkinPath, FProgramDir);
   ReadOverrideFile(FProgramDir + "Zumo3.ini", FSkinPath);
   FSkinPicture = std::make_unique<TBitmap>();
   FSkinPicture->LoadFromFile(FSkinPath + "S_Gnd.bmp");
@@ -293,7 +293,7 @@ void TStampDlg::ImageStampClick(QObject*) {
 }
 
 void TStampDlg::FormActivate() {
-  const std::string folder = RegReadString("Stamp_Path", FProgramDir + "Stamp/");
+  const std::string folder = ReadSetting(TTextSetting::StampPath, FProgramDir);
   while (!FThumbnails.empty()) {
     DeleteImage(FThumbnails.front());
     FThumbnails.pop_front();

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "engine/SettingsStore.h"
+#include "engine/Settings.h"
 #include "mainwin/MainB.h"
 #include "mainwin/MessageList.h"
 
@@ -75,8 +75,8 @@ void TZumo3Win::ImgTmpClick(TObject*) {
     // Until now the fields held the last raw position.
     FTabletOffsetX = cx - FTabletOffsetX;
     FTabletOffsetY = cy - FTabletOffsetY;
-    RegWriteInt("Tablet_OffsetX", int(std::uint32_t(FTabletOffsetX) << 10));
-    RegWriteInt("Tablet_OffsetY", int(std::uint32_t(FTabletOffsetY) << 10));
+    WriteSetting(TIntSetting::TabletOffsetX, int(std::uint32_t(FTabletOffsetX) << 10));
+    WriteSetting(TIntSetting::TabletOffsetY, int(std::uint32_t(FTabletOffsetY) << 10));
   }
   ImgTmp->hide();
   ImgA->show();

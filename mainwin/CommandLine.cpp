@@ -12,7 +12,7 @@
 
 #include "dialogs/BGDlg.h"
 #include "dialogs/MainC.h"
-#include "engine/SettingsStore.h"
+#include "engine/Settings.h"
 #include "mainwin/MainB.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/ui/Cursors.h"
@@ -137,27 +137,22 @@ void TZumo3Win::CallOptionExecute(TObject*) {
   FormCfg->ShowModal();
   if (!FormCfg->FAccepted) return;
   if (FormCfg->FSkinChanged) {
-    FSkinPath = RegReadString("Skin_Path", FExeDir + "Skin/");
+    FSkinPath = ReadSetting(TTextSetting::SkinPath, FExeDir);
     // The grid panel's picture, the same file that start-up loads into it.
     LoadSkinPictures("GridPanel.bmp");
   }
+  constexpr auto at = TSettingsReader::Reload;
   std::fill(std::begin(FAuthor), std::end(FAuthor), 0);
   std::fill(std::begin(FPassword), std::end(FPassword), 0);
-  BoundedCopy(FAuthor, RegReadString("Author", ""));
+  BoundedCopy(FAuthor, ReadSetting(TTextSetting::Author));
   RegReadPassword(FPassword, FPasswordMask);
-  FPrintScale = float(RegReadInt("Print_Scale", 100) * 0.01);
-  RegReadInt("Bitmap_Scale", 100);  // read without effect
-  FSavePath = RegReadString("Save_Path", FExeDir + "Save/");
-  FCursorStyle = RegReadInt("Cursor_Style", 0);
+  FPrintScale = float(ReadSetting(TIntSetting::PrintScale, at) * 0.01);
+  ReadSetting(TIntSetting::BitmapScale, at);  // read without effect
+  FSavePath = ReadSetting(TTextSetting::SavePath, FExeDir);
+  FCursorStyle = ReadSetting(TIntSetting::CursorStyle, at);
   TabletPanel->setCursor(ui::ScreenCursor(kNoCursor + FCursorStyle));
-  FReplayRate = RegReadInt("Replay_Rate", 3);
-  FExRatio = float(1 + RegReadInt("Pen_ExRatio", 0) * 0.0002);
-  FExRatioHalf = (FExRatio - 1) * 0.5f + 1;
-  RegReadInt("Pen_ExMax", 0);  // read without effect
-  FPenContour = RegReadInt("Pen_Contour", 0) != 0;
-  FPrsMin = RegReadInt("Tablet_PrsMin", 0);
-  FPrsMax = RegReadInt("Tablet_PrsMax", 1023);
-  FPrsGamma = RegReadInt("Tablet_PrsGamma", 0);
+  FReplayRate = ReadSetting(TIntSetting::ReplayRate, at);
+  ReadPenSettings(at);
   BuildPressureCurve();
 }
 

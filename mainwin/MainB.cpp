@@ -13,7 +13,7 @@
 #include "dialogs/LoginDialog.h"
 #include "engine/CodecLibrary.h"
 #include "engine/FuzzyLine.h"
-#include "engine/SettingsStore.h"
+#include "engine/Settings.h"
 #include "mainwin/MessageList.h"
 #include "mainwin/SkinLayout.h"
 #include "mainwin/WintabLibrary.h"
@@ -50,66 +50,122 @@ TZumo3Win::TZumo3Win(QWidget* owner) : ui::TForm(owner) {
   }
 }
 
-// The construction steps, in their order.
+// The construction in its fixed order, phase by phase: each phase needs
+// what the ones before it made.
 void TZumo3Win::Construct() {
-  BuildComponents();  // 1
-  if (LoadCodecLibrary() == 0) EndWithMessage(GetCodecErrorText());  // 2
-  ReadScreenSize();  // 3
-  FOriginX = FOriginY = 0.0f;  // 4
+  BuildComponents();
+  // Without the codec library nothing else happens, not even the author dialog.
+  if (LoadCodecLibrary() == 0) EndWithMessage(GetCodecErrorText());
+  StartView();
+  CreateHelpers();
+  const bool reversed = ReadAuthorAndSettings();
+  ArrangePanels();
+  LoadSkin();
+  PreparePanels();
+  CreatePaper();
+  // Without the tablet library the program ends after the first-use dialog.
+  if (LoadWintabLibrary() == 0) EndWithMessage(GetWintabErrorText());
+  // The roads in: pen packets, hot keys, and the tablet context made ready.
+  HookTabletPanel(reversed);
+  ui::SetApplicationMessageHook([this](ui::TMessage& m, bool& handled) { AppMessage(m, handled); });
+  PrepareTabletContext();
+  SetStartState();
+  // Last: pen packets may come from here on.
+  OpenTabletContext();
+}
+
+// The screen's size, and the view at zoom 1 over the paper's top left.
+void TZumo3Win::StartView() {
+  ReadScreenSize();
+  FOriginX = FOriginY = 0.0f;
   FZoom = 1.0f;
   FZoomRect[0] = 0, FZoomRect[1] = 0, FZoomRect[2] = 256, FZoomRect[3] = 180;
   FBackKind = 0;
   FZoomIndex = 0;
   FTool = 0;
-  AddHotKeyAtoms();  // 5
-  ControlPanel->resize(ControlPanel->width(), 130);  // 6
-  FBGDialog = std::make_unique<TBGDialog>(this);  // 7
+}
+
+// What the window holds before it reads a setting: the hot-key atoms, the
+// background chooser, an empty message list, a straight pressure curve and
+// the program's folder.
+void TZumo3Win::CreateHelpers() {
+  AddHotKeyAtoms();
+  ControlPanel->resize(ControlPanel->width(), 130);
+  FBGDialog = std::make_unique<TBGDialog>(this);
   FMessages = std::make_unique<TStringList>();
-  for (int i = 0; i < 1024; ++i) FPressureCurve[i] = float(i);  // 8
-  FExeDir = shell::ProgramFolder();  // 9
-  const bool reversed = RegReadInt("Tablet_Reverse", 0) != 0;  // 10
-  std::fill(std::begin(FAuthor), std::end(FAuthor), 0);  // 11
+  for (int i = 0; i < 1024; ++i) FPressureCurve[i] = float(i);
+  FExeDir = shell::ProgramFolder();
+}
+
+// The author, asked for on first use, then the settings and the pressure
+// curve built from them. Returns whether the tablet is turned, which only
+// the start reads.
+bool TZumo3Win::ReadAuthorAndSettings() {
+  const bool reversed = ReadSetting(TIntSetting::TabletReverse, TSettingsReader::Program) != 0;
+  std::fill(std::begin(FAuthor), std::end(FAuthor), 0);
   std::fill(std::begin(FPassword), std::end(FPassword), 0);
   BuildPasswordMask(FPasswordMask);
-  BoundedCopy(FAuthor, RegReadString("Author", ""));  // 12
+  BoundedCopy(FAuthor, ReadSetting(TTextSetting::Author));
   RegReadPassword(FPassword, FPasswordMask);
-  if (FAuthor[0] == 0) AskFirstAuthor();  // 13
-  ReadSettings();  // 14
-  BuildPressureCurve();  // 15
-  PlacePanels();  // 16
-  DrawBrushChooser();  // 17
-  FInkFamily = 0;  // 18
+  if (FAuthor[0] == 0) AskFirstAuthor();
+  ReadSettings();
+  BuildPressureCurve();
+  return reversed;
+}
+
+// The pop-ups over the control panel, the brush chooser, the first ink, the
+// cursors and the panels' canvases.
+void TZumo3Win::ArrangePanels() {
+  PlacePanels();
+  DrawBrushChooser();
+  FInkFamily = 0;
   FInkShade = 0;
-  InstallCursors();  // 19
-  PlacePopUps();  // 20
-  CreateCanvases();  // 21
-  CreateSkinBitmaps();  // 22
-  LoadMessages();  // 23
-  LoadSkinPictures("GridPanel.bmp");  // 24
-  TakeShadePictures();  // 25
-  SavePanelProcedures();  // 26
-  TabletPanel->resize(TabletPanel->width(), 718);  // 27 (Qt paints double-buffered)
-  DrawCalibrationTarget();  // 28
-  ImgGrid->Canvas().Pen.Color = clBlack;  // 29
+  InstallCursors();
+  PlacePopUps();
+  CreateCanvases();
+}
+
+// The skin: its bitmaps, the message list with the file dialogs' texts, the
+// panel pictures and the shade pictures.
+void TZumo3Win::LoadSkin() {
+  CreateSkinBitmaps();
+  LoadMessages();
+  LoadSkinPictures("GridPanel.bmp");
+  TakeShadePictures();
+}
+
+// The panels' own procedures, the writing panel's height, and what is drawn
+// once: the calibration target and the grid chooser's pens.
+void TZumo3Win::PreparePanels() {
+  SavePanelProcedures();
+  TabletPanel->resize(TabletPanel->width(), 718);  // Qt paints double-buffered
+  DrawCalibrationTarget();
+  ImgGrid->Canvas().Pen.Color = clBlack;
   ImgGridSelect->Canvas().Brush.Style = TBrushStyle::bsClear;
   ImgGridSelect->Canvas().Font.Bold = true;
   ImgGridSelect->Canvas().Pen.Color = clBlack;
-  FCalibrating = false;  // 30
+}
+
+// The ink's state, the renderers, the layers and the two documents; nothing
+// is drawn yet.
+void TZumo3Win::CreatePaper() {
+  FCalibrating = false;
   FMaxRadius = 10.0f;
   FInkColor = 0;
   FStrokeUnfinished = false;
   FRepaintNeeded = false;
-  CreateRenderers();  // 31
-  CreateLayers();  // 32
-  FDocument = std::make_unique<TPenReplay2>(ImgA->Width(), ImgA->Height());  // 33
-  FSampleRenderer = std::make_unique<TFuzzyLine>(FSampleLayer.get());  // 34
+  CreateRenderers();
+  CreateLayers();
+  FDocument = std::make_unique<TPenReplay2>(ImgA->Width(), ImgA->Height());
+  FSampleRenderer = std::make_unique<TFuzzyLine>(FSampleLayer.get());
   FSampleOverviewRenderer = std::make_unique<TFuzzyLine>(FOverviewSampleLayer.get());
-  FSampleDocument = std::make_unique<TPenReplay2>(ImgA->Width(), ImgA->Height());  // 35
-  if (LoadWintabLibrary() == 0) EndWithMessage(GetWintabErrorText());  // 36
-  HookTabletPanel(reversed);  // 37
-  ui::SetApplicationMessageHook([this](ui::TMessage& m, bool& handled) { AppMessage(m, handled); });  // 38
-  PrepareTabletContext();  // 39
-  FWritingEnabled = true;  // 40
+  FSampleDocument = std::make_unique<TPenReplay2>(ImgA->Width(), ImgA->Height());
+}
+
+// A run starts writing, with no replay, stamp, copybook or grid shown, the
+// grid in use and its chooser set, and the grid layer composed.
+void TZumo3Win::SetStartState() {
+  FWritingEnabled = true;
   FReplaying = false;
   FPlacingStamp = false;
   FSampleShown = false;
@@ -118,13 +174,12 @@ void TZumo3Win::Construct() {
   FBackTempFile = false;
   FZoomDragging = false;
   FZoomShapeMoving = false;
-  SetGridInUse();  // 41
-  SetUpGridChooser();  // 42
-  FOutWidth = 1024;  // 43
+  SetGridInUse();
+  SetUpGridChooser();
+  FOutWidth = 1024;
   FOutHeight = 718;
-  ControlPanel->hide();  // 44
-  RenderGridOverlay();  // 45
-  OpenTabletContext();  // 46
+  ControlPanel->hide();
+  RenderGridOverlay();
 }
 
 TZumo3Win::~TZumo3Win() {
@@ -134,18 +189,18 @@ TZumo3Win::~TZumo3Win() {
   ui::SetApplicationMessageHook(nullptr);
   UnregisterHotKeys();
   UnhookControls();
-  FreeWintabLibrary();  // 1: the context is not closed before
-  FPaperRenderer.reset();  // 2
+  FreeWintabLibrary();  // the context is not closed before
+  FPaperRenderer.reset();
   FOverviewRenderer.reset();
   FDocument.reset();
   FSampleRenderer.reset();
   FSampleOverviewRenderer.reset();
   FSampleDocument.reset();
-  FMessages.reset();  // 3
+  FMessages.reset();
   FBGDialog.reset();
-  ReleaseHotKeyAtoms();  // 4
+  ReleaseHotKeyAtoms();
   FreeOwnedPictures();
-  FreeCodecLibrary();  // 5, last
+  FreeCodecLibrary();  // last, as it was bound first
   if (Zumo3Win == this) Zumo3Win = nullptr;
 }
 
@@ -160,23 +215,29 @@ void TZumo3Win::AskFirstAuthor() {
 }
 
 void TZumo3Win::ReadSettings() {
-  const std::string dir = FExeDir;
-  FCursorStyle = RegReadInt("Cursor_Style", 1);
-  FPrintScale = float(RegReadInt("Print_Scale", 100) * 0.01);
-  RegReadInt("Bitmap_Scale", 100);  // read without effect
-  FSkinPath = RegReadString("Skin_Path", dir + "Skin/");
-  FSavePath = RegReadString("Save_Path", dir + "Save/");
-  FStampPath = RegReadString("Stamp_Path", dir + "Stamp/");
-  FReplayRate = RegReadInt("Replay_Rate", 3);
-  FTabletOffsetX = OffsetFromSetting(RegReadInt("Tablet_OffsetX", 0));
-  FTabletOffsetY = OffsetFromSetting(RegReadInt("Tablet_OffsetY", 0));
-  FExRatio = float(1 + RegReadInt("Pen_ExRatio", 0) * 0.0002);
+  constexpr auto at = TSettingsReader::Program;
+  FCursorStyle = ReadSetting(TIntSetting::CursorStyle, at);
+  FPrintScale = float(ReadSetting(TIntSetting::PrintScale, at) * 0.01);
+  ReadSetting(TIntSetting::BitmapScale, at);  // read without effect
+  FSkinPath = ReadSetting(TTextSetting::SkinPath, FExeDir);
+  FSavePath = ReadSetting(TTextSetting::SavePath, FExeDir);
+  FStampPath = ReadSetting(TTextSetting::StampPath, FExeDir);
+  FReplayRate = ReadSetting(TIntSetting::ReplayRate, at);
+  FTabletOffsetX = OffsetFromSetting(ReadSetting(TIntSetting::TabletOffsetX, at));
+  FTabletOffsetY = OffsetFromSetting(ReadSetting(TIntSetting::TabletOffsetY, at));
+  ReadPenSettings(at);
+}
+
+// The pen's settings, read alike at start and after the options form, each
+// with its own defaults.
+void TZumo3Win::ReadPenSettings(TSettingsReader at) {
+  FExRatio = float(1 + ReadSetting(TIntSetting::PenExRatio, at) * 0.0002);
   FExRatioHalf = (FExRatio - 1) * 0.5f + 1;
-  RegReadInt("Pen_ExMax", 0);  // read without effect
-  FPenContour = RegReadInt("Pen_Contour", 1) != 0;
-  FPrsMin = RegReadInt("Tablet_PrsMin", 0);
-  FPrsMax = RegReadInt("Tablet_PrsMax", 1023);
-  FPrsGamma = RegReadInt("Tablet_PrsGamma", 0);
+  ReadSetting(TIntSetting::PenExMax, at);  // read without effect
+  FPenContour = ReadSetting(TIntSetting::PenContour, at) != 0;
+  FPrsMin = ReadSetting(TIntSetting::TabletPrsMin, at);
+  FPrsMax = ReadSetting(TIntSetting::TabletPrsMax, at);
+  FPrsGamma = ReadSetting(TIntSetting::TabletPrsGamma, at);
 }
 
 // The shade panels lie over the control panel's ink buttons and the brush

@@ -14,6 +14,7 @@
 #include "dialogs/PasswordMask.h"
 #include "engine/PenReplay.h"
 #include "engine/PlaybackIndex.h"
+#include "engine/Settings.h"
 #include "mainwin/Controls.h"
 #include "mainwin/PenMath.h"
 #include "mainwin/SkinLayout.h"
@@ -244,8 +245,17 @@ class TZumo3Win : public ui::TForm {
  private:
   friend struct TZumo3WinAccess;  // window tests
 
-  // construction (MainB.cpp, FormLayout.cpp)
+  // construction (MainB.cpp, FormLayout.cpp): the phases in their order,
+  // then their parts
   void Construct();
+  void StartView();
+  void CreateHelpers();
+  bool ReadAuthorAndSettings();
+  void ArrangePanels();
+  void LoadSkin();
+  void PreparePanels();
+  void CreatePaper();
+  void SetStartState();
   void BuildComponents();
   void BuildShadePanels();
   void BuildZoomPanel();
@@ -254,6 +264,7 @@ class TZumo3Win : public ui::TForm {
   void AlignControls();
   void AskFirstAuthor();
   void ReadSettings();
+  void ReadPenSettings(TSettingsReader at);
   void PlacePanels();
   void PlacePopUps();
   void CreateCanvases();

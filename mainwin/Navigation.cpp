@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/FuzzyLine.h"
-#include "engine/SettingsStore.h"
+#include "engine/Settings.h"
 #include "mainwin/MainB.h"
 
 TStrokeData* ReplayStroke = nullptr;
@@ -149,7 +149,7 @@ void TZumo3Win::GotoPointExecute(TObject*) {
 
 void TZumo3Win::DataPlayExecute(TObject*) {
   if (PlayerBar->Position() == PlayerBar->Max()) GotoFirstExecute(nullptr);
-  FReplayRate = RegReadInt("Replay_Rate", 3);
+  FReplayRate = ReadSetting(TIntSetting::ReplayRate, TSettingsReader::Program);
   FReplaying = true;
   Timer2->start();
   ControlPanel->hide();
@@ -161,7 +161,7 @@ void TZumo3Win::DataStopExecute(TObject*) {
   Timer2->stop();
   FReplaying = false;
   // A rate changed by hot key lasts only until here.
-  FReplayRate = RegReadInt("Replay_Rate", 3);
+  FReplayRate = ReadSetting(TIntSetting::ReplayRate, TSettingsReader::Program);
   if (ControlPanel->isHidden()) FWritingEnabled = true;
 }
 

@@ -16,21 +16,6 @@ std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t d) {
   return std::int32_t(result);
 }
 
-void FillPressureCurve(float (&curve)[kPressureLevels], int min, int max, int gamma) {
-  const std::int64_t lo = min, hi = max, n = hi - lo;
-  const auto first = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, 0, kPressureLevels)); };
-  for (int i = 0; i < first(lo); ++i) curve[i] = 0.0f;
-  if (n > 0) {
-    const double e = std::pow(1.002, double(gamma));
-    const double s = 1023.0 / double(n);
-    for (int idx = first(lo); idx < first(hi); ++idx) {
-      const double i = double(idx - lo);
-      curve[idx] = float(gamma != 0 ? std::pow(i / double(n), e) * 1023.0 : i * s);
-    }
-  }
-  for (int i = first(hi); i < kPressureLevels; ++i) curve[i] = 1023.0f;
-}
-
 float StepPenGain(TPenGain& st, float dp, float step2, float ratio, float half) {
   int trend = 0;
   if (st.PrevTrend < 0)

@@ -1,19 +1,14 @@
 #pragma once
-// The arithmetic of pen input, free of any window: the pressure curve, the
+// The arithmetic of pen input, free of any window: the pressure lookup, the
 // pressure exaggeration (gain), the tapered stroke end and the mapping from
 // tablet units to pixels.
 #include <cstdint>
 
+#include "engine/PressureCurve.h"
+
 // a x b / d in 64 bits, rounded to the nearest integer (halves away from
 // zero); -1 when d is 0 or the result does not fit in 32 bits.
 std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t d);
-
-inline constexpr int kPressureLevels = 1024;
-
-// Raw pressure -> 0.0 .. 1023.0. Below min 0.0; from min up to max a ramp,
-// linear for gamma 0, else (i / n) ^ (1.002 ^ gamma); from max up 1023.0.
-// min >= max gives a step at max. Bounds outside 0 .. 1023 only clip.
-void FillPressureCurve(float (&curve)[kPressureLevels], int min, int max, int gamma);
 
 // The curve's value of a raw pressure; above 1023 counts as 1023.
 inline float CurvePressure(const float (&curve)[kPressureLevels], std::uint32_t raw) {

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -67,7 +68,10 @@ class TAreaFollower : public QObject {
 
 }  // namespace
 
-void TZumo3Win::BuildPressureCurve() { FillPressureCurve(FPressureCurve, FPrsMin, FPrsMax, FPrsGamma); }
+void TZumo3Win::BuildPressureCurve() {
+  const TPressureCurve curve = PressureCurve(FPrsMin, FPrsMax, FPrsGamma);
+  std::transform(curve.begin(), curve.end(), FPressureCurve, [](double v) { return float(v); });
+}
 
 void TZumo3Win::ReadScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -95,20 +99,22 @@ void TZumo3Win::UpdateWritingArea() {
 void TZumo3Win::TabletPanelResize(TObject*) { UpdateWritingArea(); }
 
 void TZumo3Win::PrepareTabletContext() {
+  // The system's default context, changed only where the window needs it.
   FTabletLogContext = LOGCONTEXTA{};
-  if (WTInfoA) WTInfoA(WTI_DEFCONTEXT, 0, &FTabletLogContext);  // 1
-  // 2: the pen keeps driving the pointer, so it also works the panels, and
+  if (WTInfoA) WTInfoA(WTI_DEFCONTEXT, 0, &FTabletLogContext);
+  // The pen keeps driving the pointer, so it also works the panels, and
   // packets arrive as messages.
   FTabletLogContext.lcOptions |= CXO_SYSTEM + CXO_MESSAGES;
-  FTabletLogContext.lcPktData = FTabletLogContext.lcMoveMask = kPacketData;  // 3
+  FTabletLogContext.lcPktData = FTabletLogContext.lcMoveMask = kPacketData;
   FTabletLogContext.lcPktMode = PK_BUTTONS;  // buttons relative
   FTabletLogContext.lcBtnUpMask = FTabletLogContext.lcBtnDnMask;
-  FTabletLogContext.lcOutOrgX = FTabletLogContext.lcOutOrgY = 0;  // 4: full resolution, Y up
+  // Output in the tablet's full resolution, Y up.
+  FTabletLogContext.lcOutOrgX = FTabletLogContext.lcOutOrgY = 0;
   FTabletLogContext.lcOutExtX = FTabletLogContext.lcInExtX;
   FTabletLogContext.lcOutExtY = FTabletLogContext.lcInExtY;
   FTabletExtX = FTabletLogContext.lcOutExtX;
   FTabletExtY = FTabletLogContext.lcOutExtY;
-  UpdateWritingArea();  // 5
+  UpdateWritingArea();
   // The tablet library spreads a screen of a new size over the same tablet
   // units, so the screen's size is read again with every follow.
   FAreaFollower = std::make_unique<TAreaFollower>(TabletPanel, [this] {

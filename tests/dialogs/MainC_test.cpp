@@ -18,8 +18,8 @@
 #include "StoreFixture.h"
 #include "dialogs/LoginDialog.h"
 #include "dialogs/MainC.h"
+#include "engine/PressureCurve.h"
 #include "engine/SettingsStore.h"
-#include "mainwin/PenMath.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/ShellFolders.h"
 
@@ -284,8 +284,7 @@ TEST_F(FormCfgTest, PreviewFollowsTheMainWindowsPressureCurve) {
     RegWriteInt("Tablet_PrsMax", t.max);
     RegWriteInt("Tablet_PrsGamma", t.gamma);
     auto f = Shown();
-    float curve[kPressureLevels];
-    FillPressureCurve(curve, t.min, t.max, t.gamma);
+    const TPressureCurve curve = PressureCurve(t.min, t.max, t.gamma);
     for (int x = 0; x < 63; ++x) {
       const int y = 63 - (int(curve[16 * x]) >> 4);
       EXPECT_TRUE(Red(*f, x, y)) << "x " << x << " y " << y;

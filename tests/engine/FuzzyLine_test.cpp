@@ -258,15 +258,59 @@ TEST(FuzzyLine, RingRestoresTheWorkCanvas) {
   EXPECT_EQ(r.Work().Pixel(40, 40), RGB(200, 10, 10));
 }
 
-TEST(FuzzyLine, FarAwayAndNonFinitePointsAreHarmless) {
-  Renderer r;
+// Points no int can hold, or no number at all, land nowhere on the sheet.
+TEST(FuzzyLine, FarAwayAndNonFinitePointsDrawNothing) {
   const float huge = 3e38f, nan = std::nanf("");
-  r.line.StartAtWithContour(huge, -huge, huge);
-  r.line.LineToWithContour(nan, nan, nan);
-  r.line.LineTo(1e9f, 5.0f, 1e9f);
-  r.line.StartAt(-huge, 5.0f, 2.0f);
-  r.line.LineTo(5.0f, 5.0f, 2.0f);
-  SUCCEED();
+  struct Case {
+    const char* what;
+    void (*draw)(TFuzzyLine&, float huge, float nan);
+  } cases[] = {
+      {"a huge disc with its ring", [](TFuzzyLine& l, float h, float) { l.StartAtWithContour(h, -h, h); }},
+      {"a ring to nowhere", [](TFuzzyLine& l, float h, float n) {
+         l.StartAtWithContour(h, -h, h);
+         l.LineToWithContour(n, n, n);
+       }},
+      {"a segment from nowhere", [](TFuzzyLine& l, float, float n) {
+         l.StartAt(n, n, n);
+         l.LineTo(1e9f, 5.0f, 1e9f);
+       }},
+      {"a disc far to the left", [](TFuzzyLine& l, float h, float) { l.StartAt(-h, 5.0f, 2.0f); }},
+      {"a segment far below", [](TFuzzyLine& l, float h, float) {
+         l.StartAt(5.0f, h, 2.0f);
+         l.LineTo(30.0f, h, 2.0f);
+       }},
+  };
+  for (const Case& c : cases) {
+    Renderer r;
+    c.draw(r.line, huge, nan);
+    r.line.UpdateAll();
+    EXPECT_TRUE(AllWhite(r.Work())) << c.what;
+    EXPECT_TRUE(AllWhite(r.target)) << c.what;
+  }
+}
+
+// A stroke from a point far outside, even one whose distance no float can
+// square, ends in its last disc and inks nothing outside its band.
+TEST(FuzzyLine, StrokeFromFarAwayKeepsToItsBand) {
+  Renderer disc;
+  disc.line.StartAt(5.0f, 5.0f, 2.0f);
+  disc.line.UpdateAll();
+  for (float from : {-50.0f, -1e9f, -1e20f, -3e38f}) {
+    Renderer r;
+    r.line.StartAt(from, 5.0f, 2.0f);
+    r.line.LineTo(5.0f, 5.0f, 2.0f);
+    EXPECT_EQ(r.line.FX, 5.0f);
+    EXPECT_EQ(r.line.FY, 5.0f);
+    EXPECT_EQ(r.line.FRadius, 2.0f);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const std::uint8_t ink = std::uint8_t(r.target.Pixel(x, y)), alone = std::uint8_t(disc.target.Pixel(x, y));
+        ASSERT_LE(ink, alone) << "the last disc at " << x << "," << y << " from " << from;
+        if (y < 2 || y > 7 || x > 7) {
+          ASSERT_EQ(ink, 255) << "outside the band at " << x << "," << y << " from " << from;
+        }
+      }
+  }
 }
 
 // The box LineTo updates must hold all the ink the segment adds: a stroke

@@ -11,36 +11,18 @@
 #include <sstream>
 
 #include "platform/registry/Registry.h"
+#include "tests/engine/StoreHome.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsStoreTest : public ::testing::Test {
+class SettingsStoreTest : public StoreHome {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zumo-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(home_);
-  }
-  fs::path KeyFile() const { return home_ / "Software/VEXALab/ZUmo3/key.reg"; }
-  std::string KeyText() const {
-    std::ifstream in(KeyFile(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   // Stores raw bytes under a name, the way another writer might have.
   static void SetRaw(const char* name, std::uint32_t type, const std::string& bytes) {
     ASSERT_TRUE(registry::Key::Create(kSettingsKey, kSettingsKeyClass)->Set(name, {type, bytes}));
   }
-
-  fs::path home_;
 };
 
 TEST_F(SettingsStoreTest, WithoutTheKeyEachReaderGetsItsOwnDefault) {

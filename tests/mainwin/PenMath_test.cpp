@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
 
 TEST(PenMath, MulDivRoundsToNearestIn64Bits) {
@@ -27,73 +26,10 @@ TEST(PenMath, MulDivRoundsToNearestIn64Bits) {
     EXPECT_EQ(MulDiv(c.a, c.b, c.d), c.expected) << c.a << " x " << c.b << " / " << c.d;
 }
 
-class PressureCurve : public ::testing::Test {
- protected:
-  float curve[kPressureLevels];
-  void Build(int min, int max, int gamma) {
-    for (float& v : curve) v = -1.0f;  // every entry must be written
-    FillPressureCurve(curve, min, max, gamma);
-    for (int i = 0; i < kPressureLevels; ++i) ASSERT_GE(curve[i], 0.0f) << i;
-  }
-};
-
-TEST_F(PressureCurve, DefaultIsTheIdentity) {
-  Build(0, 1023, 0);
-  for (int i = 0; i < kPressureLevels; ++i) EXPECT_EQ(curve[i], float(i)) << i;
-}
-
-TEST_F(PressureCurve, MinAndMaxStretchTheRamp) {
-  Build(0, 800, 0);
-  EXPECT_FLOAT_EQ(curve[400], float(400 * (1023.0 / 800)));
-  EXPECT_FLOAT_EQ(curve[799], float(799 * (1023.0 / 800)));
-  for (int i = 800; i < kPressureLevels; ++i) EXPECT_EQ(curve[i], 1023.0f) << i;
-
-  Build(100, 1023, 0);
-  for (int i = 0; i <= 100; ++i) EXPECT_EQ(curve[i], 0.0f) << i;
-  EXPECT_FLOAT_EQ(curve[101], float(1023.0 / 923));
-}
-
-TEST_F(PressureCurve, GammaBendsTheRamp) {
-  struct Case {
-    int gamma;
-  } cases[] = {{100}, {-100}, {1}};
-  for (const Case& c : cases) {
-    Build(0, 1023, c.gamma);
-    const double e = std::pow(1.002, c.gamma);
-    for (int i : {0, 1, 256, 511, 1000, 1022})
-      EXPECT_FLOAT_EQ(curve[i], float(std::pow(i / 1023.0, e) * 1023.0)) << c.gamma << " at " << i;
-    EXPECT_EQ(curve[1023], 1023.0f);
-  }
-  Build(0, 1023, 200);
-  EXPECT_LT(curve[512], 512.0f);  // a positive gamma lowers the middle
-}
-
-TEST_F(PressureCurve, MinNotBelowMaxIsAStepAtMax) {
-  struct Case {
-    int min, max;
-  } cases[] = {{500, 500}, {700, 300}, {1023, 0}};
-  for (const Case& c : cases) {
-    Build(c.min, c.max, 50);
-    for (int i = 0; i < kPressureLevels; ++i)
-      EXPECT_EQ(curve[i], i < c.max ? 0.0f : 1023.0f) << c.min << ".." << c.max << " at " << i;
-  }
-}
-
-TEST_F(PressureCurve, BoundsOutsideTheLevelsOnlyClip) {
-  Build(-100, 923, 0);  // the ramp starts before entry 0
-  EXPECT_FLOAT_EQ(curve[0], float(100 * (1023.0 / 1023)));
-  EXPECT_EQ(curve[1023], 1023.0f);
-  Build(0, 5000, 0);
-  EXPECT_FLOAT_EQ(curve[1023], float(1023 * (1023.0 / 5000)));
-  Build(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 3);
-  Build(-50, -10, 0);
-  EXPECT_EQ(curve[0], 1023.0f);
-  Build(2000, 3000, 0);
-  EXPECT_EQ(curve[1023], 0.0f);
-}
-
-TEST_F(PressureCurve, RawPressureAboveTheLevelsUsesTheLastEntry) {
-  Build(0, 800, 0);
+// The window's float copy of the curve: a raw pressure beyond the levels
+// takes the last entry.
+TEST(PenMath, RawPressureAboveTheLevelsUsesTheLastEntry) {
+  float curve[kPressureLevels] = {};
   curve[1023] = 77.0f;
   EXPECT_EQ(CurvePressure(curve, 1023), 77.0f);
   EXPECT_EQ(CurvePressure(curve, 1024), 77.0f);

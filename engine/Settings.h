@@ -1,0 +1,54 @@
+#pragma once
+// Every setting of both programs, named once, with the default each reader
+// passes. Readers disagree on some defaults (the options form shows a print
+// scale of 150 where the main window starts with 100), so the table keeps a
+// default for each reader rather than one for all.
+#include <string>
+
+enum class TIntSetting {
+  CursorStyle,
+  PrintScale,
+  BitmapScale,
+  TabletReverse,
+  ReplayRate,
+  TabletOffsetX,
+  TabletOffsetY,
+  PenReRatio,
+  PenExRatio,
+  PenExMax,
+  PenContour,
+  TabletPrsMin,
+  TabletPrsMax,
+  TabletPrsGamma,
+};
+
+enum class TTextSetting {
+  Author,
+  Password,
+  SkinPath,
+  StampPath,
+  SavePath,
+  TexturePath,
+  ImagePath,
+};
+
+// The readers whose integer defaults differ. Program: the main window at
+// start and every other reader of the main program (replay, the choosers
+// and dialogs); Reload: the main window after an accepted options form;
+// OptionsForm: the options form of both programs.
+enum class TSettingsReader { Program, Reload, OptionsForm };
+
+const char* SettingName(TIntSetting setting);
+const char* SettingName(TTextSetting setting);
+
+// The stored value, or the reader's default.
+int ReadSetting(TIntSetting setting, TSettingsReader reader);
+// The stored text, or the setting's folder beside the program ("" for those
+// without one): programFolder ends with "/". The options form passes no
+// folder, as an empty path stands for the default one there.
+std::string ReadSetting(TTextSetting setting, const std::string& programFolder);
+// The stored text, or "".
+std::string ReadSetting(TTextSetting setting);
+
+void WriteSetting(TIntSetting setting, int value);
+void WriteSetting(TTextSetting setting, const std::string& value);
