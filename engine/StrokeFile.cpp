@@ -20,38 +20,6 @@
 namespace stroke_file {
 namespace {
 
-// A temporary file from its creation to the end of the scope. It has no
-// name while it is used (see CreatePrivateFile), so closing it is deleting it.
-class TempFile {
- public:
-  explicit TempFile(const std::string& path) : FFd(CreatePrivateFile(path)) {}
-  ~TempFile() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  bool Created() const { return FFd >= 0; }
-  int Fd() const { return FFd; }
-
- private:
-  int FFd;
-};
-
-class Fd {
- public:
-  explicit Fd(int fd) : FFd(fd) {}
-  ~Fd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return FFd; }
-
- private:
-  int FFd;
-};
-
 std::string BaseName(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -106,17 +74,6 @@ mode_t NewFileMode() {
 int CreatePrivateFile(const std::string& path) {
   ::unlink(path.c_str());
   return shell::CreateUnnamedFile(shell::FolderOf(path), path);
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= std::size_t(n);
-  }
-  return true;
 }
 
 bool ReadBack(int fd, std::vector<std::uint8_t>& bytes) {
@@ -184,12 +141,13 @@ int DecodeThroughTemp(const char* tempPath, std::vector<std::uint8_t>& image) {
   } catch (const std::bad_alloc&) {
     return 4;
   }
-  stroke_file::TempFile temp(tempPath);
-  if (!temp.Created()) return 5;
-  if (!stroke_file::WriteAll(temp.Fd(), plain.data(), plain.size())) return 5;
+  // Unnamed (see CreatePrivateFile), so closing it is deleting it.
+  const shell::TFileDescriptor temp(stroke_file::CreatePrivateFile(tempPath));
+  if (!temp.Opened()) return 5;
+  if (!shell::WriteAll(temp.Get(), plain.data(), plain.size())) return 5;
   // Read back through the same descriptor (nothing can swap the file in
   // between), into the buffer it was written from.
-  if (!stroke_file::ReadBack(temp.Fd(), plain)) return 5;
+  if (!stroke_file::ReadBack(temp.Get(), plain)) return 5;
   image.swap(plain);
   return 0;
 }
@@ -198,7 +156,7 @@ int DecodeThroughTemp(const char* tempPath, std::vector<std::uint8_t>& image) {
 // reading would refuse anyway for its size: 0 read on, else the result.
 int ReadStrokeFile(TPenReplay2& doc, const std::string& path, std::vector<std::uint8_t>& image) {
   // Regular files only, opened without blocking: a FIFO cannot hang us.
-  stroke_file::Fd fd(shell::OpenRegularFile(path));
+  const shell::TFileDescriptor fd(shell::OpenRegularFile(path));
   struct stat st {};
   if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) return 1;
   const std::uint64_t size = std::uint64_t(st.st_size);
@@ -232,11 +190,12 @@ int TPenReplay2::SaveToFile(const std::string& path, int step, const char* autho
   std::vector<std::uint8_t>& image = *imageScratch;
   try {
     {
-      stroke_file::TempFile temp(path + ".tmp");
-      if (!temp.Created()) return 1;
+      // Unnamed (see CreatePrivateFile), so closing it is deleting it.
+      const shell::TFileDescriptor temp(stroke_file::CreatePrivateFile(path + ".tmp"));
+      if (!temp.Opened()) return 1;
       stroke_image::BuildImage(*this, step, image);
-      if (!stroke_file::WriteAll(temp.Fd(), image.data(), image.size())) return 1;
-      if (!stroke_file::ReadBack(temp.Fd(), image)) return 1;
+      if (!shell::WriteAll(temp.Get(), image.data(), image.size())) return 1;
+      if (!stroke_file::ReadBack(temp.Get(), image)) return 1;
     }
     std::vector<unsigned char>& encoded = *encodedScratch;
     if (image.size() > std::size_t(INT_MAX) ||

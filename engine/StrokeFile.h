@@ -27,7 +27,6 @@ bool ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t 
 // Reads size bytes of an open file from its start, into a buffer of that
 // size allocated once; fewer when the file is shorter by now.
 bool ReadToEnd(int fd, std::vector<std::uint8_t>& out, std::size_t size);
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
 // Reads the whole file behind fd again into bytes, which must come out
 // exactly as long as the file.
 bool ReadBack(int fd, std::vector<std::uint8_t>& bytes);

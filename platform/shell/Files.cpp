@@ -10,38 +10,32 @@
 #include <new>
 
 namespace shell {
-namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : FFd(fd) {}
-  ~Fd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return FFd; }
-  int Release() {
-    const int fd = FFd;
-    FFd = -1;
-    return fd;
-  }
-  bool Close() { return ::close(Release()) == 0; }
+TFileDescriptor::~TFileDescriptor() {
+  if (FFd >= 0) ::close(FFd);
+}
 
- private:
-  int FFd;
-};
+int TFileDescriptor::Release() {
+  const int fd = FFd;
+  FFd = -1;
+  return fd;
+}
 
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+bool TFileDescriptor::Close() { return ::close(Release()) == 0; }
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+    const ssize_t n = ::write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    data += n;
+    bytes += n;
     size -= std::size_t(n);
   }
   return true;
 }
+
+namespace {
 
 // Gives an unnamed file a name; /proc serves where the direct form needs a
 // privilege the process lacks.
@@ -52,10 +46,8 @@ bool LinkUnnamed(int fd, const std::string& name) {
 }
 
 void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const TFileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Opened()) ::fsync(fd.Get());
 }
 
 }  // namespace
@@ -68,7 +60,7 @@ std::string FolderOf(const std::string& path) {
 
 int OpenRegularFile(const std::string& path) {
   // Non-blocking, so a FIFO without a writer opens at once and is refused.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  TFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.Get() < 0) return -1;
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0) return -1;
@@ -82,7 +74,7 @@ int OpenRegularFile(const std::string& path) {
 
 TReadResult ReadRegularFile(const std::string& path, std::string& out, std::size_t maxSize) {
   out.clear();
-  Fd fd(OpenRegularFile(path));
+  TFileDescriptor fd(OpenRegularFile(path));
   if (fd.Get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return TReadResult::kMissing;
     return errno == EISDIR || errno == EINVAL ? TReadResult::kNotRegular : TReadResult::kFailed;
@@ -127,7 +119,7 @@ int CreateUnnamedFile(const std::string& folder, const std::string& fallbackName
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
   ::unlink(fallbackName.c_str());
-  Fd named(::open(fallbackName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  TFileDescriptor named(::open(fallbackName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (named.Get() < 0) return -1;
   if (::unlink(fallbackName.c_str()) != 0) return -1;
   return named.Release();
@@ -140,9 +132,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& staging, co
   int raw = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   const bool named = raw < 0;
   if (named) raw = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  Fd fd(raw);
+  TFileDescriptor fd(raw);
   if (fd.Get() < 0) return false;
-  const bool written = WriteAll(fd.Get(), static_cast<const unsigned char*>(data), size) &&
+  const bool written = WriteAll(fd.Get(), data, size) &&
                        ::fchmod(fd.Get(), mode) == 0 && ::fsync(fd.Get()) == 0;
   if (!written && !named) return false;  // it had no name: nothing to remove
   const bool ok = written && (named || LinkUnnamed(fd.Get(), staging)) && fd.Close() &&
