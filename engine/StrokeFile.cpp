@@ -129,9 +129,10 @@ void CopyText(char (&field)[256], const char* text) {
   std::memcpy(field, text, ::strnlen(text, sizeof(field) - 1));
 }
 
-// Turns an encoded image into the plain image through the decoded
-// temporary file: 0, 4 decoding failed, 5 temporary file failed.
-int DecodeThroughTemp(const char* tempPath, std::vector<std::uint8_t>& image) {
+// Turns an encoded image into the plain image, in memory: nothing is
+// written, so no disc or file-size limit can refuse an open. 0, or 4 when
+// decoding fails.
+int Decode(std::vector<std::uint8_t>& image) {
   TScratchBytes scratch;
   std::vector<unsigned char>& plain = *scratch;
   try {
@@ -141,13 +142,6 @@ int DecodeThroughTemp(const char* tempPath, std::vector<std::uint8_t>& image) {
   } catch (const std::bad_alloc&) {
     return 4;
   }
-  // Unnamed (see CreatePrivateFile), so closing it is deleting it.
-  const shell::TFileDescriptor temp(stroke_file::CreatePrivateFile(tempPath));
-  if (!temp.Opened()) return 5;
-  if (!shell::WriteAll(temp.Get(), plain.data(), plain.size())) return 5;
-  // Read back through the same descriptor (nothing can swap the file in
-  // between), into the buffer it was written from.
-  if (!stroke_file::ReadBack(temp.Get(), plain)) return 5;
   image.swap(plain);
   return 0;
 }
@@ -219,8 +213,8 @@ int TPenReplay2::LoadFromFile(const std::string& path) {
   if (image.size() < stroke_image::kHeaderSize1) return 3;
   std::memcpy(FMagic, image.data(), 4);
   if (std::memcmp(FMagic, "zUED", 4) == 0) {
-    if (const int result = DecodeThroughTemp(FTempPath, image)) return result;
+    if (const int result = Decode(image)) return result;
   }
-  // Every file is closed and the temporary one gone before a picture error.
+  // The file is closed before a picture error.
   return stroke_image::ReadImage(*this, image.data(), image.size());
 }

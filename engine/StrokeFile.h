@@ -1,8 +1,9 @@
 #pragma once
-// File helpers of the stroke-file writer and reader. Their temporary files
-// hold the password as typed, so they are private to the owner, never
-// reached through a link planted at their name, and have no name at all
-// where the file system allows: a killed process leaves nothing of them.
+// File helpers of the stroke-file writer and reader. The writer's temporary
+// file holds the password as typed, so it is private to the owner, never
+// reached through a link planted at its name, and has no name at all where
+// the file system allows: a killed process leaves nothing of it. The reader
+// decodes in memory and writes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -682,6 +683,23 @@ TEST(StrokeImageRead, TenPointsWithStepFourReadBackAsThirteen) {
 
 // ---- files ----
 
+// Runs work in a child process under a file-size limit, with the limit's
+// signal ignored as the programs ignore it: the child's exit status, or -1
+// when a signal ended it.
+int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& work) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    shell::IgnoreFileSizeSignal();
+    rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    ::_exit(work());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 class StrokeFileTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -697,7 +715,8 @@ class StrokeFileTest : public testing::Test {
     fs::remove_all(FDir, ignored);
   }
   std::string Path(const std::string& name) const { return (FDir / name).string(); }
-  // A reader whose decoded temporary file lives in this test's folder.
+  // A reader whose temporary name, which reading leaves alone, lies in this
+  // test's folder.
   std::unique_ptr<TPenReplay2> Reader() {
     auto doc = std::make_unique<TPenReplay2>(1024, 718);
     std::strcpy(doc->FTempPath, Path("zUmo%%temp").c_str());
@@ -832,22 +851,42 @@ TEST_F(StrokeFileTest, ReaderResultCodes) {
   }
 }
 
-TEST_F(StrokeFileTest, TempFileThatCannotBeCreatedGivesFive) {
-  Store(Path("e.stk"), Encode(Header3().Done(kSize3)));
-  auto doc = Reader();
-  std::strcpy(doc->FTempPath, Path("no-such-folder/zUmo%%temp").c_str());
-  EXPECT_EQ(doc->LoadFromFile(Path("e.stk")), 5);
-}
-
-TEST_F(StrokeFileTest, DecodedTempFileNeverFollowsALinkAtItsName) {
+// Opening decodes in memory: the temporary name is never created, removed
+// or followed, so neither a missing folder nor a link there matters.
+TEST_F(StrokeFileTest, OpeningWritesNoDecodedFile) {
   const Bytes victim = {'k', 'e', 'e', 'p'};
   Store(Path("victim"), victim);
-  Store(Path("e.stk"), Encode(Header3().Done(kSize3)));
-  auto doc = Reader();
-  fs::create_symlink(Path("victim"), doc->FTempPath);
-  EXPECT_EQ(doc->LoadFromFile(Path("e.stk")), 0);
+  Store(Path("e.stk"), Encode(Header3().U32(3).U32(1).F32(1).F32(2).Done(kSize3)));
+  fs::create_symlink(Path("victim"), Path("link"));
+  for (const std::string& temp : {Path("no-such-folder/zUmo%%temp"), Path("link")}) {
+    SCOPED_TRACE(temp);
+    auto doc = Reader();
+    std::strcpy(doc->FTempPath, temp.c_str());
+    EXPECT_EQ(doc->LoadFromFile(Path("e.stk")), 0);
+    EXPECT_EQ(doc->GetCount(), 1);
+  }
   EXPECT_EQ(Load(Path("victim")), victim);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(doc->FTempPath)));
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+}
+
+// Under a file-size limit far below the decoded image, a file that fits
+// the limit still opens: nothing needs writing.
+TEST_F(StrokeFileTest, OpensUnderAFileSizeLimitBelowItsDecodedImage) {
+  TPenReplay2 doc(1024, 718);
+  auto paper = std::make_unique<TBitmap>(1024, 718);  // white: a small file, a 2 MB image
+  doc.SetBackground(paper.get(), 2, 0);
+  AddStroke(doc, 30);
+  const std::string path = Path("large.stk");
+  ASSERT_EQ(doc.SaveToFile(path, 1, nullptr, nullptr), 0);
+  const rlim_t limit = 64 << 10;
+  ASSERT_LT(fs::file_size(path), limit);
+  ASSERT_GT(stroke_image::BuildImage(doc, 1).size(), 16 * limit);
+  const int status = UnderFileSizeLimit(limit, [&] {
+    auto back = Reader();
+    const int result = back->LoadFromFile(path);
+    return result != 0 ? result : back->GetCount() == 1 && back->FBackground ? 0 : 9;
+  });
+  EXPECT_EQ(status, 0) << "the result of the open; 9: read, but not whole";
 }
 
 TEST_F(StrokeFileTest, SaveTempFileNeverFollowsALinkAtItsName) {
@@ -914,18 +953,7 @@ TEST_F(StrokeFileTest, FailedFinalWriteLeavesTheOldFileWhole) {
   auto noise = Picture(200, 200, 9);  // random pixels do not compress
   doc.SetBackground(noise.get(), 2, 0);
   const std::size_t plain = stroke_image::BuildImage(doc, 1).size();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{plain + 4, plain + 4};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(doc.SaveToFile(path, 1, nullptr, nullptr));
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(UnderFileSizeLimit(plain + 4, [&] { return doc.SaveToFile(path, 1, nullptr, nullptr); }), 1);
   EXPECT_EQ(Load(path), old);
   EXPECT_TRUE(OnlyThese({"w.stk"})) << "no half-written file is left beside it";
 }
@@ -1090,18 +1118,8 @@ TEST_F(StrokeFileTest, SaveUnderAFileSizeLimitReturnsOneLeavingNothing) {
   // The plain image fails, or the encoded file (noise grows a little).
   for (const rlim_t limit : {rlim_t(100), plain + 4}) {
     SCOPED_TRACE(limit);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      shell::IgnoreFileSizeSignal();
-      rlimit r{limit, limit};
-      ::setrlimit(RLIMIT_FSIZE, &r);
-      ::_exit(doc.SaveToFile(Path("big.stk"), 1, "me", "secret"));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(UnderFileSizeLimit(limit, [&] { return doc.SaveToFile(Path("big.stk"), 1, "me", "secret"); }), 1)
+        << "-1: ended by a signal";
     EXPECT_TRUE(OnlyThese({}));
   }
 }
