@@ -93,7 +93,9 @@ bool ReadBack(int fd, std::vector<std::uint8_t>& bytes) {
 }
 
 bool ReadToEnd(int fd, std::vector<std::uint8_t>& out, std::size_t size) {
-  out.clear();
+  // Within the capacity a resize to a like length touches no memory; past
+  // it, the old bytes are not worth copying.
+  if (size > out.capacity()) out.clear();
   try {
     out.resize(size);
   } catch (const std::bad_alloc&) {
@@ -132,17 +134,14 @@ void CopyText(char (&field)[256], const char* text) {
 // Turns an encoded image into the plain image, in memory: nothing is
 // written, so no disc or file-size limit can refuse an open. 0, or 4 when
 // decoding fails.
-int Decode(std::vector<std::uint8_t>& image) {
-  TScratchBytes scratch;
-  std::vector<unsigned char>& plain = *scratch;
+int Decode(const std::vector<std::uint8_t>& encoded, std::vector<std::uint8_t>& plain) {
   try {
-    if (image.size() > std::size_t(INT_MAX) ||
-        CodecDecodeImage(image.data(), int(image.size()), plain) != 0)
+    if (encoded.size() > std::size_t(INT_MAX) ||
+        CodecDecodeImage(encoded.data(), int(encoded.size()), plain) != 0)
       return 4;
   } catch (const std::bad_alloc&) {
     return 4;
   }
-  image.swap(plain);
   return 0;
 }
 
@@ -207,14 +206,18 @@ int TPenReplay2::SaveToFileDefault(const std::string& path) {
 
 int TPenReplay2::LoadFromFile(const std::string& path) {
   Clear();
-  TScratchBytes scratch;
-  std::vector<std::uint8_t>& image = *scratch;
-  if (const int result = ReadStrokeFile(*this, path, image)) return result;
-  if (image.size() < stroke_image::kHeaderSize1) return 3;
-  std::memcpy(FMagic, image.data(), 4);
+  // The decoded image takes the larger spare buffer first, so that load
+  // after load each buffer comes back at the length it needs.
+  TScratchBytes plainScratch, fileScratch;
+  std::vector<std::uint8_t>& file = *fileScratch;
+  if (const int result = ReadStrokeFile(*this, path, file)) return result;
+  if (file.size() < stroke_image::kHeaderSize1) return 3;
+  std::memcpy(FMagic, file.data(), 4);
+  const std::vector<std::uint8_t>* image = &file;
   if (std::memcmp(FMagic, "zUED", 4) == 0) {
-    if (const int result = Decode(image)) return result;
+    if (const int result = Decode(file, *plainScratch)) return result;
+    image = &*plainScratch;
   }
   // The file is closed before a picture error.
-  return stroke_image::ReadImage(*this, image.data(), image.size());
+  return stroke_image::ReadImage(*this, image->data(), image->size());
 }
