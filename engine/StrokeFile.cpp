@@ -114,10 +114,12 @@ bool ReadToEnd(int fd, std::vector<std::uint8_t>& out, std::size_t size) {
 }
 
 bool ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  RemoveLeftovers(path);
+  const std::string target = shell::WritableTarget(path);
+  if (target.empty()) return false;
+  RemoveLeftovers(target);
   struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : NewFileMode();
-  return shell::ReplaceFileContents(path, StagingName(path, ::getpid()), data, size, mode);
+  const mode_t mode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : NewFileMode();
+  return shell::ReplaceFileContents(target, StagingName(target, ::getpid()), data, size, mode);
 }
 
 }  // namespace stroke_file

@@ -18,11 +18,13 @@ namespace stroke_file {
 // or -1.
 int CreatePrivateFile(const std::string& path);
 
-// Writes bytes to a new file beside path, flushes it to disk and renames it
-// over path, keeping the mode of a file it replaces. The new file is named
-// only between its link and the rename, as path + ".new" + pid; such names
-// left by killed saves of path are removed first. On false whatever was at
-// path is left as it was.
+// Writes bytes to a new file beside the file that path names (where a
+// symbolic link at path leads, so the link stays and its target gets the
+// bytes), flushes it to disk and renames it over that file, keeping the mode
+// of a file it replaces. A file this process may not write is refused, as an
+// open for writing would be. The new file is named only between its link and
+// the rename, as the target + ".new" + pid; such names left by killed saves
+// are removed first. On false whatever was at path is left as it was.
 bool ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 
 // Reads size bytes of an open file from its start, into a buffer of that

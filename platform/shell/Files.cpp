@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <ext/stdio_filebuf.h>
 #include <cstdint>
 #include <new>
@@ -45,6 +46,17 @@ bool LinkUnnamed(int fd, const std::string& name) {
   return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
+// Links the kernel follows in one name before it gives up with ELOOP.
+constexpr int kMaxLinks = 40;
+
+// Where the link at link points; a relative target counts from the link's
+// own folder.
+std::string LinkDestination(const std::string& link, const std::string& destination) {
+  if (destination.front() == '/') return destination;
+  const std::string folder = FolderOf(link);
+  return folder == "/" ? "/" + destination : folder + "/" + destination;
+}
+
 void SyncFolder(const std::string& folder) {
   const TFileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.Opened()) ::fsync(fd.Get());
@@ -56,6 +68,31 @@ std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string WritableTarget(const std::string& path) {
+  std::string target = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? target : std::string();
+    if (!S_ISLNK(st.st_mode)) break;
+    if (links == kMaxLinks) {
+      errno = ELOOP;
+      return {};
+    }
+    std::string destination(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(target.c_str(), destination.data(), destination.size());
+    if (n < 0) return {};
+    if (n == 0 || std::size_t(n) == destination.size()) {
+      errno = ENAMETOOLONG;  // none, or longer than any name may be
+      return {};
+    }
+    destination.resize(std::size_t(n));
+    target = LinkDestination(target, destination);
+  }
+  // By the effective user and the file's own mode, as an open would decide.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return {};
+  return target;
 }
 
 int OpenRegularFile(const std::string& path) {

@@ -73,6 +73,14 @@ int CreateUnnamedFile(const std::string& folder, const std::string& fallbackName
 bool ReplaceFileContents(const std::string& path, const std::string& staging, const void* data,
                          std::size_t size, mode_t mode);
 
+// The file that writing path in place would write: path itself, or where
+// the chain of symbolic links at its name ends (that file need not exist).
+// Empty, with errno set, when the chain cannot be followed (ELOOP for a
+// loop) or when the file there exists and this process may not write it
+// (EACCES), so a writer that replaces files refuses what an open for
+// writing would.
+std::string WritableTarget(const std::string& path);
+
 // The folder part of path ("." for a bare name).
 std::string FolderOf(const std::string& path);
 

@@ -25,6 +25,8 @@
 #include "engine/StrokeImage.h"
 #include "platform/shell/ProcessSignals.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/TestFolder.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -703,10 +705,7 @@ int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& work) {
 class StrokeFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    FDir = fs::temp_directory_path() / ("zumo-stroke-" + std::to_string(::getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FDir);
-    fs::create_directories(FDir);
+    FDir = testfolder::Fresh("zumo-stroke");
     ASSERT_EQ(LoadCodecLibrary(), 1) << GetCodecErrorText();
   }
   void TearDown() override {
@@ -932,15 +931,73 @@ TEST_F(StrokeFileTest, SaveReplacesAnExistingFileKeepingItsMode) {
 }
 
 TEST_F(StrokeFileTest, ReadOnlyFolderLeavesTheOldFileWhole) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   const std::string path = Path("ro.stk");
   const Bytes old(3000, 'o');
   Store(path, old);
-  fs::permissions(FDir, fs::perms::owner_read | fs::perms::owner_exec);
-  TPenReplay2 doc(1024, 718);
-  EXPECT_EQ(doc.SaveToFile(path, 1, nullptr, nullptr), 1);
-  fs::permissions(FDir, fs::perms::owner_all);
+  {
+    hostile::TOrdinaryUser user({FDir.string(), path});
+    ASSERT_TRUE(user.ModesBind()) << "the tests could not act as an ordinary user";
+    fs::permissions(FDir, fs::perms::owner_read | fs::perms::owner_exec);
+    TPenReplay2 doc(1024, 718);
+    EXPECT_EQ(doc.SaveToFile(path, 1, nullptr, nullptr), 1);
+    fs::permissions(FDir, fs::perms::owner_all);
+  }
   EXPECT_EQ(Load(path), old);
+}
+
+// A save through a link writes the file it leads to, in that file's own
+// folder, whether the file is there yet or not; the link stays as it was.
+TEST_F(StrokeFileTest, SaveThroughALinkReplacesWhereItLeads) {
+  fs::create_directories(FDir / "real");
+  Store(Path("real/old.stk"), Bytes(5000, 'o'));
+  ::chmod(Path("real/old.stk").c_str(), 0640);
+  for (const char* target : {"real/old.stk", "real/new.stk"}) {
+    SCOPED_TRACE(target);
+    const std::string link = Path("link.stk");
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    TPenReplay2 doc(1024, 718);
+    AddStroke(doc, 7);
+    ASSERT_EQ(doc.SaveToFile(link, 1, nullptr, nullptr), 0);
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), target);
+    auto back = Reader();
+    ASSERT_EQ(back->LoadFromFile(Path(target)), 0);
+    EXPECT_EQ(back->GetCount(), 1);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("real/old.stk").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(FDir / "real")) entries += (void(e), 1);
+  EXPECT_EQ(entries, 2u) << "nothing is left beside the two files";
+}
+
+// A file the user may not write is not replaced, although its folder would
+// allow it; a writable one in the same folder is.
+TEST_F(StrokeFileTest, FileTheUserMayNotWriteIsRefused) {
+  const Bytes old(3000, 'o');
+  const struct {
+    const char* name;
+    mode_t mode;
+    int result;
+  } cases[] = {{"writable.stk", 0644, 0}, {"read-only.stk", 0444, 1}};
+  for (const auto& c : cases) {
+    Store(Path(c.name), old);
+    ::chmod(Path(c.name).c_str(), c.mode);
+  }
+  hostile::TOrdinaryUser user({FDir.string(), Path(cases[0].name), Path(cases[1].name)});
+  ASSERT_TRUE(user.ModesBind()) << "the tests could not act as an ordinary user";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPenReplay2 doc(1024, 718);
+    EXPECT_EQ(doc.SaveToFile(Path(c.name), 1, nullptr, nullptr), c.result);
+    EXPECT_EQ(Load(Path(c.name)) == old, c.result != 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(Path(c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << "the mode stays";
+  }
+  EXPECT_TRUE(OnlyThese({"writable.stk", "read-only.stk"}));
 }
 
 // The final write fails part-way (file size limit between the plain image
