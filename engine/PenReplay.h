@@ -184,5 +184,6 @@ class TPenReplay2 : public TPenReplay {
   void ClearFileFields();
 };
 
-// Name of the decoded temporary file of a reading.
+// The name FTempPath gives in the documents folder. Reading decodes in
+// memory and writes nothing there.
 inline constexpr const char* kStrokeTempName = "zUmo%%temp";

@@ -20,38 +20,6 @@
 namespace stroke_file {
 namespace {
 
-// A temporary file from its creation to the end of the scope. It has no
-// name while it is used (see CreatePrivateFile), so closing it is deleting it.
-class TempFile {
- public:
-  explicit TempFile(const std::string& path) : FFd(CreatePrivateFile(path)) {}
-  ~TempFile() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  bool Created() const { return FFd >= 0; }
-  int Fd() const { return FFd; }
-
- private:
-  int FFd;
-};
-
-class Fd {
- public:
-  explicit Fd(int fd) : FFd(fd) {}
-  ~Fd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return FFd; }
-
- private:
-  int FFd;
-};
-
 std::string BaseName(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -108,17 +76,6 @@ int CreatePrivateFile(const std::string& path) {
   return shell::CreateUnnamedFile(shell::FolderOf(path), path);
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= std::size_t(n);
-  }
-  return true;
-}
-
 bool ReadBack(int fd, std::vector<std::uint8_t>& bytes) {
   if (::lseek(fd, 0, SEEK_SET) != 0) return false;
   std::size_t used = 0;
@@ -136,7 +93,9 @@ bool ReadBack(int fd, std::vector<std::uint8_t>& bytes) {
 }
 
 bool ReadToEnd(int fd, std::vector<std::uint8_t>& out, std::size_t size) {
-  out.clear();
+  // Within the capacity a resize to a like length touches no memory; past
+  // it, the old bytes are not worth copying.
+  if (size > out.capacity()) out.clear();
   try {
     out.resize(size);
   } catch (const std::bad_alloc&) {
@@ -155,10 +114,12 @@ bool ReadToEnd(int fd, std::vector<std::uint8_t>& out, std::size_t size) {
 }
 
 bool ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  RemoveLeftovers(path);
+  const std::string target = shell::WritableTarget(path);
+  if (target.empty()) return false;
+  RemoveLeftovers(target);
   struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : NewFileMode();
-  return shell::ReplaceFileContents(path, StagingName(path, ::getpid()), data, size, mode);
+  const mode_t mode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : NewFileMode();
+  return shell::ReplaceFileContents(target, StagingName(target, ::getpid()), data, size, mode);
 }
 
 }  // namespace stroke_file
@@ -172,25 +133,17 @@ void CopyText(char (&field)[256], const char* text) {
   std::memcpy(field, text, ::strnlen(text, sizeof(field) - 1));
 }
 
-// Turns an encoded image into the plain image through the decoded
-// temporary file: 0, 4 decoding failed, 5 temporary file failed.
-int DecodeThroughTemp(const char* tempPath, std::vector<std::uint8_t>& image) {
-  TScratchBytes scratch;
-  std::vector<unsigned char>& plain = *scratch;
+// Turns an encoded image into the plain image, in memory: nothing is
+// written, so no disc or file-size limit can refuse an open. 0, or 4 when
+// decoding fails.
+int Decode(const std::vector<std::uint8_t>& encoded, std::vector<std::uint8_t>& plain) {
   try {
-    if (image.size() > std::size_t(INT_MAX) ||
-        CodecDecodeImage(image.data(), int(image.size()), plain) != 0)
+    if (encoded.size() > std::size_t(INT_MAX) ||
+        CodecDecodeImage(encoded.data(), int(encoded.size()), plain) != 0)
       return 4;
   } catch (const std::bad_alloc&) {
     return 4;
   }
-  stroke_file::TempFile temp(tempPath);
-  if (!temp.Created()) return 5;
-  if (!stroke_file::WriteAll(temp.Fd(), plain.data(), plain.size())) return 5;
-  // Read back through the same descriptor (nothing can swap the file in
-  // between), into the buffer it was written from.
-  if (!stroke_file::ReadBack(temp.Fd(), plain)) return 5;
-  image.swap(plain);
   return 0;
 }
 
@@ -198,7 +151,7 @@ int DecodeThroughTemp(const char* tempPath, std::vector<std::uint8_t>& image) {
 // reading would refuse anyway for its size: 0 read on, else the result.
 int ReadStrokeFile(TPenReplay2& doc, const std::string& path, std::vector<std::uint8_t>& image) {
   // Regular files only, opened without blocking: a FIFO cannot hang us.
-  stroke_file::Fd fd(shell::OpenRegularFile(path));
+  const shell::TFileDescriptor fd(shell::OpenRegularFile(path));
   struct stat st {};
   if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) return 1;
   const std::uint64_t size = std::uint64_t(st.st_size);
@@ -232,11 +185,12 @@ int TPenReplay2::SaveToFile(const std::string& path, int step, const char* autho
   std::vector<std::uint8_t>& image = *imageScratch;
   try {
     {
-      stroke_file::TempFile temp(path + ".tmp");
-      if (!temp.Created()) return 1;
+      // Unnamed (see CreatePrivateFile), so closing it is deleting it.
+      const shell::TFileDescriptor temp(stroke_file::CreatePrivateFile(path + ".tmp"));
+      if (!temp.Opened()) return 1;
       stroke_image::BuildImage(*this, step, image);
-      if (!stroke_file::WriteAll(temp.Fd(), image.data(), image.size())) return 1;
-      if (!stroke_file::ReadBack(temp.Fd(), image)) return 1;
+      if (!shell::WriteAll(temp.Get(), image.data(), image.size())) return 1;
+      if (!stroke_file::ReadBack(temp.Get(), image)) return 1;
     }
     std::vector<unsigned char>& encoded = *encodedScratch;
     if (image.size() > std::size_t(INT_MAX) ||
@@ -254,14 +208,18 @@ int TPenReplay2::SaveToFileDefault(const std::string& path) {
 
 int TPenReplay2::LoadFromFile(const std::string& path) {
   Clear();
-  TScratchBytes scratch;
-  std::vector<std::uint8_t>& image = *scratch;
-  if (const int result = ReadStrokeFile(*this, path, image)) return result;
-  if (image.size() < stroke_image::kHeaderSize1) return 3;
-  std::memcpy(FMagic, image.data(), 4);
+  // The decoded image takes the larger spare buffer first, so that load
+  // after load each buffer comes back at the length it needs.
+  TScratchBytes plainScratch, fileScratch;
+  std::vector<std::uint8_t>& file = *fileScratch;
+  if (const int result = ReadStrokeFile(*this, path, file)) return result;
+  if (file.size() < stroke_image::kHeaderSize1) return 3;
+  std::memcpy(FMagic, file.data(), 4);
+  const std::vector<std::uint8_t>* image = &file;
   if (std::memcmp(FMagic, "zUED", 4) == 0) {
-    if (const int result = DecodeThroughTemp(FTempPath, image)) return result;
+    if (const int result = Decode(file, *plainScratch)) return result;
+    image = &*plainScratch;
   }
-  // Every file is closed and the temporary one gone before a picture error.
-  return stroke_image::ReadImage(*this, image.data(), image.size());
+  // The file is closed before a picture error.
+  return stroke_image::ReadImage(*this, image->data(), image->size());
 }

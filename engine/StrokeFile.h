@@ -1,8 +1,9 @@
 #pragma once
-// File helpers of the stroke-file writer and reader. Their temporary files
-// hold the password as typed, so they are private to the owner, never
-// reached through a link planted at their name, and have no name at all
-// where the file system allows: a killed process leaves nothing of them.
+// File helpers of the stroke-file writer and reader. The writer's temporary
+// file holds the password as typed, so it is private to the owner, never
+// reached through a link planted at its name, and has no name at all where
+// the file system allows: a killed process leaves nothing of it. The reader
+// decodes in memory and writes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,17 +18,18 @@ namespace stroke_file {
 // or -1.
 int CreatePrivateFile(const std::string& path);
 
-// Writes bytes to a new file beside path, flushes it to disk and renames it
-// over path, keeping the mode of a file it replaces. The new file is named
-// only between its link and the rename, as path + ".new" + pid; such names
-// left by killed saves of path are removed first. On false whatever was at
-// path is left as it was.
+// Writes bytes to a new file beside the file that path names (where a
+// symbolic link at path leads, so the link stays and its target gets the
+// bytes), flushes it to disk and renames it over that file, keeping the mode
+// of a file it replaces. A file this process may not write is refused, as an
+// open for writing would be. The new file is named only between its link and
+// the rename, as the target + ".new" + pid; such names left by killed saves
+// are removed first. On false whatever was at path is left as it was.
 bool ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 
 // Reads size bytes of an open file from its start, into a buffer of that
 // size allocated once; fewer when the file is shorter by now.
 bool ReadToEnd(int fd, std::vector<std::uint8_t>& out, std::size_t size);
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
 // Reads the whole file behind fd again into bytes, which must come out
 // exactly as long as the file.
 bool ReadBack(int fd, std::vector<std::uint8_t>& bytes);

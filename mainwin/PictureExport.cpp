@@ -15,6 +15,7 @@
 #include "mainwin/SheetRender.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Jpeg.h"
+#include "platform/shell/Files.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -27,18 +28,22 @@ bool FileExists(const std::string& path) {
 }
 
 // Writes a file whole or not at all: into a new file beside it, which then
-// replaces it, so a full disk or a failure part-way keeps the old file.
+// replaces it, so a full disk or a failure part-way keeps the old file. A
+// link at path keeps pointing where it did: the file it leads to is
+// replaced, in that file's folder.
 void WriteReplacing(const std::string& path, const std::function<void(std::ostream&)>& write) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string target = shell::WritableTarget(path);
+  if (target.empty()) throw EPictureError(path + ": cannot create the picture file");
+  const std::size_t slash = target.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temp = dir + "." + name + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) throw EPictureError(path + ": cannot create the picture file");
   // The new file gets the mode a replaced file had, else that of a new one.
   struct stat st {};
   mode_t mode;
-  if (::stat(path.c_str(), &st) == 0) {
+  if (::stat(target.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -56,7 +61,7 @@ void WriteReplacing(const std::string& path, const std::function<void(std::ostre
     whole = false;
   }
   ::close(fd);
-  if (!whole || std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!whole || std::rename(temp.c_str(), target.c_str()) != 0) {
     std::remove(temp.c_str());
     throw EPictureError(path + ": cannot write the picture file");
   }

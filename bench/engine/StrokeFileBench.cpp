@@ -6,7 +6,6 @@
 #include <zstd.h>
 
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -60,7 +59,6 @@ struct Fixture {
     fs::create_directories(folder);
     path = (folder / "sheet.stk").string();
     doc = Sheet();
-    std::strcpy(doc->FTempPath, (folder / "zUmo%%temp").string().c_str());
     plain = stroke_image::BuildImage(*doc, 1);
     if (doc->SaveToFile(path, 1, "author", "password") != 0) throw std::runtime_error("save failed");
     encodedSize = double(fs::file_size(path));
@@ -111,7 +109,6 @@ void BM_SaveToFile(benchmark::State& state) {
 void BM_LoadFromFile(benchmark::State& state) {
   Fixture& f = Shared();
   TPenReplay2 doc(1024, 718);
-  std::strcpy(doc.FTempPath, f.doc->FTempPath);
   const double faults = PageFaults();
   for (auto _ : state) {
     if (doc.LoadFromFile(f.path) != 0) state.SkipWithError("load failed");

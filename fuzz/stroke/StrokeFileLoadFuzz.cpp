@@ -1,13 +1,12 @@
-// The whole road of opening a stroke file: the file on disk, the codec, the
-// decoded temporary file and the image reader. The first byte chooses
-// whether the rest is stored as it is or sealed by the codec first, so the
-// reader behind a valid seal is reached too. Only the reading's result
-// codes and the picture error may come out.
+// The whole road of opening a stroke file: the file on disk, the codec and
+// the image reader. The first byte chooses whether the rest is stored as it
+// is or sealed by the codec first, so the reader behind a valid seal is
+// reached too. Only the reading's result codes and the picture error may
+// come out.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -40,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   static TPenReplay2 doc(1024, 718);
-  std::strcpy(doc.FTempPath, (Folder() + "decoded").c_str());
   try {
     const int result = doc.LoadFromFile(path);
     if (result < 0 || result > 6) std::abort();

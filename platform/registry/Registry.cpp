@@ -52,35 +52,21 @@ bool MakeFolders(const std::string& folder) {
   return IsFolder(folder);
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Held for the whole read-modify-write of a key; released when closed.
 class KeyLock {
  public:
   explicit KeyLock(const std::string& folder)
       : fd_(open((folder + kLockFile).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
-    if (fd_.get() < 0) return;
+    if (fd_.Get() < 0) return;
     int r;
-    do r = flock(fd_.get(), LOCK_EX);
+    do r = flock(fd_.Get(), LOCK_EX);
     while (r != 0 && errno == EINTR);
     locked_ = r == 0;
   }
   bool locked() const { return locked_; }
 
  private:
-  FileDescriptor fd_;
+  shell::TFileDescriptor fd_;
   bool locked_ = false;
 };
 

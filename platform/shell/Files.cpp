@@ -5,43 +5,38 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <ext/stdio_filebuf.h>
 #include <cstdint>
 #include <new>
 
 namespace shell {
-namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : FFd(fd) {}
-  ~Fd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return FFd; }
-  int Release() {
-    const int fd = FFd;
-    FFd = -1;
-    return fd;
-  }
-  bool Close() { return ::close(Release()) == 0; }
+TFileDescriptor::~TFileDescriptor() {
+  if (FFd >= 0) ::close(FFd);
+}
 
- private:
-  int FFd;
-};
+int TFileDescriptor::Release() {
+  const int fd = FFd;
+  FFd = -1;
+  return fd;
+}
 
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+bool TFileDescriptor::Close() { return ::close(Release()) == 0; }
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+    const ssize_t n = ::write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    data += n;
+    bytes += n;
     size -= std::size_t(n);
   }
   return true;
 }
+
+namespace {
 
 // Gives an unnamed file a name; /proc serves where the direct form needs a
 // privilege the process lacks.
@@ -51,11 +46,20 @@ bool LinkUnnamed(int fd, const std::string& name) {
   return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
+// Links the kernel follows in one name before it gives up with ELOOP.
+constexpr int kMaxLinks = 40;
+
+// Where the link at link points; a relative target counts from the link's
+// own folder.
+std::string LinkDestination(const std::string& link, const std::string& destination) {
+  if (destination.front() == '/') return destination;
+  const std::string folder = FolderOf(link);
+  return folder == "/" ? "/" + destination : folder + "/" + destination;
+}
+
 void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const TFileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Opened()) ::fsync(fd.Get());
 }
 
 }  // namespace
@@ -66,9 +70,34 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string WritableTarget(const std::string& path) {
+  std::string target = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? target : std::string();
+    if (!S_ISLNK(st.st_mode)) break;
+    if (links == kMaxLinks) {
+      errno = ELOOP;
+      return {};
+    }
+    std::string destination(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(target.c_str(), destination.data(), destination.size());
+    if (n < 0) return {};
+    if (n == 0 || std::size_t(n) == destination.size()) {
+      errno = ENAMETOOLONG;  // none, or longer than any name may be
+      return {};
+    }
+    destination.resize(std::size_t(n));
+    target = LinkDestination(target, destination);
+  }
+  // By the effective user and the file's own mode, as an open would decide.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return {};
+  return target;
+}
+
 int OpenRegularFile(const std::string& path) {
   // Non-blocking, so a FIFO without a writer opens at once and is refused.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  TFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.Get() < 0) return -1;
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0) return -1;
@@ -82,7 +111,7 @@ int OpenRegularFile(const std::string& path) {
 
 TReadResult ReadRegularFile(const std::string& path, std::string& out, std::size_t maxSize) {
   out.clear();
-  Fd fd(OpenRegularFile(path));
+  TFileDescriptor fd(OpenRegularFile(path));
   if (fd.Get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return TReadResult::kMissing;
     return errno == EISDIR || errno == EINVAL ? TReadResult::kNotRegular : TReadResult::kFailed;
@@ -127,7 +156,7 @@ int CreateUnnamedFile(const std::string& folder, const std::string& fallbackName
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
   ::unlink(fallbackName.c_str());
-  Fd named(::open(fallbackName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  TFileDescriptor named(::open(fallbackName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (named.Get() < 0) return -1;
   if (::unlink(fallbackName.c_str()) != 0) return -1;
   return named.Release();
@@ -140,9 +169,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& staging, co
   int raw = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   const bool named = raw < 0;
   if (named) raw = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  Fd fd(raw);
+  TFileDescriptor fd(raw);
   if (fd.Get() < 0) return false;
-  const bool written = WriteAll(fd.Get(), static_cast<const unsigned char*>(data), size) &&
+  const bool written = WriteAll(fd.Get(), data, size) &&
                        ::fchmod(fd.Get(), mode) == 0 && ::fsync(fd.Get()) == 0;
   if (!written && !named) return false;  // it had no name: nothing to remove
   const bool ok = written && (named || LinkUnnamed(fd.Get(), staging)) && fd.Close() &&

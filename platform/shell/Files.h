@@ -13,6 +13,27 @@
 
 namespace shell {
 
+// Owns an open file descriptor and closes it when it goes.
+class TFileDescriptor {
+ public:
+  explicit TFileDescriptor(int fd) : FFd(fd) {}
+  ~TFileDescriptor();
+  TFileDescriptor(const TFileDescriptor&) = delete;
+  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+  int Get() const { return FFd; }
+  bool Opened() const { return FFd >= 0; }
+  // Gives the descriptor up without closing it.
+  int Release();
+  // Closes now; false when the close reports an error (a late write error).
+  bool Close();
+
+ private:
+  int FFd;
+};
+
+// Writes all size bytes, resuming after interruptions; false on any error.
+bool WriteAll(int fd, const void* data, std::size_t size);
+
 // Opens path for reading without blocking. -1 (errno set) when it cannot be
 // opened or is not a regular file (errno then EINVAL, or EISDIR for a
 // folder). The descriptor is close-on-exec.
@@ -51,6 +72,14 @@ int CreateUnnamedFile(const std::string& folder, const std::string& fallbackName
 // new stays behind.
 bool ReplaceFileContents(const std::string& path, const std::string& staging, const void* data,
                          std::size_t size, mode_t mode);
+
+// The file that writing path in place would write: path itself, or where
+// the chain of symbolic links at its name ends (that file need not exist).
+// Empty, with errno set, when the chain cannot be followed (ELOOP for a
+// loop) or when the file there exists and this process may not write it
+// (EACCES), so a writer that replaces files refuses what an open for
+// writing would.
+std::string WritableTarget(const std::string& path);
 
 // The folder part of path ("." for a bare name).
 std::string FolderOf(const std::string& path);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -24,6 +25,8 @@
 #include "engine/StrokeImage.h"
 #include "platform/shell/ProcessSignals.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/TestFolder.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -682,13 +685,27 @@ TEST(StrokeImageRead, TenPointsWithStepFourReadBackAsThirteen) {
 
 // ---- files ----
 
+// Runs work in a child process under a file-size limit, with the limit's
+// signal ignored as the programs ignore it: the child's exit status, or -1
+// when a signal ended it.
+int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& work) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    shell::IgnoreFileSizeSignal();
+    rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    ::_exit(work());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 class StrokeFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    FDir = fs::temp_directory_path() / ("zumo-stroke-" + std::to_string(::getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FDir);
-    fs::create_directories(FDir);
+    FDir = testfolder::Fresh("zumo-stroke");
     ASSERT_EQ(LoadCodecLibrary(), 1) << GetCodecErrorText();
   }
   void TearDown() override {
@@ -697,7 +714,8 @@ class StrokeFileTest : public testing::Test {
     fs::remove_all(FDir, ignored);
   }
   std::string Path(const std::string& name) const { return (FDir / name).string(); }
-  // A reader whose decoded temporary file lives in this test's folder.
+  // A reader whose temporary name, which reading leaves alone, lies in this
+  // test's folder.
   std::unique_ptr<TPenReplay2> Reader() {
     auto doc = std::make_unique<TPenReplay2>(1024, 718);
     std::strcpy(doc->FTempPath, Path("zUmo%%temp").c_str());
@@ -832,22 +850,42 @@ TEST_F(StrokeFileTest, ReaderResultCodes) {
   }
 }
 
-TEST_F(StrokeFileTest, TempFileThatCannotBeCreatedGivesFive) {
-  Store(Path("e.stk"), Encode(Header3().Done(kSize3)));
-  auto doc = Reader();
-  std::strcpy(doc->FTempPath, Path("no-such-folder/zUmo%%temp").c_str());
-  EXPECT_EQ(doc->LoadFromFile(Path("e.stk")), 5);
-}
-
-TEST_F(StrokeFileTest, DecodedTempFileNeverFollowsALinkAtItsName) {
+// Opening decodes in memory: the temporary name is never created, removed
+// or followed, so neither a missing folder nor a link there matters.
+TEST_F(StrokeFileTest, OpeningWritesNoDecodedFile) {
   const Bytes victim = {'k', 'e', 'e', 'p'};
   Store(Path("victim"), victim);
-  Store(Path("e.stk"), Encode(Header3().Done(kSize3)));
-  auto doc = Reader();
-  fs::create_symlink(Path("victim"), doc->FTempPath);
-  EXPECT_EQ(doc->LoadFromFile(Path("e.stk")), 0);
+  Store(Path("e.stk"), Encode(Header3().U32(3).U32(1).F32(1).F32(2).Done(kSize3)));
+  fs::create_symlink(Path("victim"), Path("link"));
+  for (const std::string& temp : {Path("no-such-folder/zUmo%%temp"), Path("link")}) {
+    SCOPED_TRACE(temp);
+    auto doc = Reader();
+    std::strcpy(doc->FTempPath, temp.c_str());
+    EXPECT_EQ(doc->LoadFromFile(Path("e.stk")), 0);
+    EXPECT_EQ(doc->GetCount(), 1);
+  }
   EXPECT_EQ(Load(Path("victim")), victim);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(doc->FTempPath)));
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+}
+
+// Under a file-size limit far below the decoded image, a file that fits
+// the limit still opens: nothing needs writing.
+TEST_F(StrokeFileTest, OpensUnderAFileSizeLimitBelowItsDecodedImage) {
+  TPenReplay2 doc(1024, 718);
+  auto paper = std::make_unique<TBitmap>(1024, 718);  // white: a small file, a 2 MB image
+  doc.SetBackground(paper.get(), 2, 0);
+  AddStroke(doc, 30);
+  const std::string path = Path("large.stk");
+  ASSERT_EQ(doc.SaveToFile(path, 1, nullptr, nullptr), 0);
+  const rlim_t limit = 64 << 10;
+  ASSERT_LT(fs::file_size(path), limit);
+  ASSERT_GT(stroke_image::BuildImage(doc, 1).size(), 16 * limit);
+  const int status = UnderFileSizeLimit(limit, [&] {
+    auto back = Reader();
+    const int result = back->LoadFromFile(path);
+    return result != 0 ? result : back->GetCount() == 1 && back->FBackground ? 0 : 9;
+  });
+  EXPECT_EQ(status, 0) << "the result of the open; 9: read, but not whole";
 }
 
 TEST_F(StrokeFileTest, SaveTempFileNeverFollowsALinkAtItsName) {
@@ -893,15 +931,73 @@ TEST_F(StrokeFileTest, SaveReplacesAnExistingFileKeepingItsMode) {
 }
 
 TEST_F(StrokeFileTest, ReadOnlyFolderLeavesTheOldFileWhole) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   const std::string path = Path("ro.stk");
   const Bytes old(3000, 'o');
   Store(path, old);
-  fs::permissions(FDir, fs::perms::owner_read | fs::perms::owner_exec);
-  TPenReplay2 doc(1024, 718);
-  EXPECT_EQ(doc.SaveToFile(path, 1, nullptr, nullptr), 1);
-  fs::permissions(FDir, fs::perms::owner_all);
+  {
+    hostile::TOrdinaryUser user({FDir.string(), path});
+    ASSERT_TRUE(user.ModesBind()) << "the tests could not act as an ordinary user";
+    fs::permissions(FDir, fs::perms::owner_read | fs::perms::owner_exec);
+    TPenReplay2 doc(1024, 718);
+    EXPECT_EQ(doc.SaveToFile(path, 1, nullptr, nullptr), 1);
+    fs::permissions(FDir, fs::perms::owner_all);
+  }
   EXPECT_EQ(Load(path), old);
+}
+
+// A save through a link writes the file it leads to, in that file's own
+// folder, whether the file is there yet or not; the link stays as it was.
+TEST_F(StrokeFileTest, SaveThroughALinkReplacesWhereItLeads) {
+  fs::create_directories(FDir / "real");
+  Store(Path("real/old.stk"), Bytes(5000, 'o'));
+  ::chmod(Path("real/old.stk").c_str(), 0640);
+  for (const char* target : {"real/old.stk", "real/new.stk"}) {
+    SCOPED_TRACE(target);
+    const std::string link = Path("link.stk");
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    TPenReplay2 doc(1024, 718);
+    AddStroke(doc, 7);
+    ASSERT_EQ(doc.SaveToFile(link, 1, nullptr, nullptr), 0);
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), target);
+    auto back = Reader();
+    ASSERT_EQ(back->LoadFromFile(Path(target)), 0);
+    EXPECT_EQ(back->GetCount(), 1);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("real/old.stk").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(FDir / "real")) entries += (void(e), 1);
+  EXPECT_EQ(entries, 2u) << "nothing is left beside the two files";
+}
+
+// A file the user may not write is not replaced, although its folder would
+// allow it; a writable one in the same folder is.
+TEST_F(StrokeFileTest, FileTheUserMayNotWriteIsRefused) {
+  const Bytes old(3000, 'o');
+  const struct {
+    const char* name;
+    mode_t mode;
+    int result;
+  } cases[] = {{"writable.stk", 0644, 0}, {"read-only.stk", 0444, 1}};
+  for (const auto& c : cases) {
+    Store(Path(c.name), old);
+    ::chmod(Path(c.name).c_str(), c.mode);
+  }
+  hostile::TOrdinaryUser user({FDir.string(), Path(cases[0].name), Path(cases[1].name)});
+  ASSERT_TRUE(user.ModesBind()) << "the tests could not act as an ordinary user";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPenReplay2 doc(1024, 718);
+    EXPECT_EQ(doc.SaveToFile(Path(c.name), 1, nullptr, nullptr), c.result);
+    EXPECT_EQ(Load(Path(c.name)) == old, c.result != 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(Path(c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << "the mode stays";
+  }
+  EXPECT_TRUE(OnlyThese({"writable.stk", "read-only.stk"}));
 }
 
 // The final write fails part-way (file size limit between the plain image
@@ -914,18 +1010,7 @@ TEST_F(StrokeFileTest, FailedFinalWriteLeavesTheOldFileWhole) {
   auto noise = Picture(200, 200, 9);  // random pixels do not compress
   doc.SetBackground(noise.get(), 2, 0);
   const std::size_t plain = stroke_image::BuildImage(doc, 1).size();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{plain + 4, plain + 4};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(doc.SaveToFile(path, 1, nullptr, nullptr));
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(UnderFileSizeLimit(plain + 4, [&] { return doc.SaveToFile(path, 1, nullptr, nullptr); }), 1);
   EXPECT_EQ(Load(path), old);
   EXPECT_TRUE(OnlyThese({"w.stk"})) << "no half-written file is left beside it";
 }
@@ -1090,18 +1175,8 @@ TEST_F(StrokeFileTest, SaveUnderAFileSizeLimitReturnsOneLeavingNothing) {
   // The plain image fails, or the encoded file (noise grows a little).
   for (const rlim_t limit : {rlim_t(100), plain + 4}) {
     SCOPED_TRACE(limit);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      shell::IgnoreFileSizeSignal();
-      rlimit r{limit, limit};
-      ::setrlimit(RLIMIT_FSIZE, &r);
-      ::_exit(doc.SaveToFile(Path("big.stk"), 1, "me", "secret"));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(UnderFileSizeLimit(limit, [&] { return doc.SaveToFile(Path("big.stk"), 1, "me", "secret"); }), 1)
+        << "-1: ended by a signal";
     EXPECT_TRUE(OnlyThese({}));
   }
 }

@@ -1,15 +1,18 @@
 // The sheet written as a picture: the letterbox at every output shape, the
 // layers in their order, the names the command takes and proposes, whole
 // replacement of an existing file, and what the window writes at its close.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "mainwin/ExportMath.h"
 #include "platform/graphics/Jpeg.h"
 #include "tests/mainwin/PaperViewKit.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace {
 
@@ -254,6 +257,59 @@ TEST_F(PictureExport, ExistingPictureIsReplacedOnlyWhole) {
   EXPECT_EQ(Bytes(path).substr(0, 2), "BM");
   EXPECT_EQ(Entries(), QStringList({"keep.bmp"}));
   EXPECT_THROW(w->WritePicture(env->Root + "no/such/folder/x.bmp", false), EPictureError);
+}
+
+// A link at the chosen name keeps pointing where it did: the picture goes to
+// the file it leads to, in that file's folder, whether it is there yet or not.
+TEST_F(PictureExport, PictureThroughALinkReplacesWhereItLeads) {
+  namespace fs = std::filesystem;
+  fs::create_directories(env->Root + "real");
+  std::ofstream(env->Root + "real/old.bmp") << "old picture";
+  const std::string link = env->Root + "link.bmp";
+  for (const char* target : {"real/old.bmp", "real/new.bmp"}) {
+    SCOPED_TRACE(target);
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    w->WritePicture(link, false);
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), target);
+    EXPECT_EQ(Bytes(env->Root + target).substr(0, 2), "BM");
+  }
+  EXPECT_EQ(QDir(QString::fromStdString(env->Root + "real")).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"new.bmp", "old.bmp"}));
+}
+
+// A picture file the user may not write is refused with the file error,
+// although its folder would allow replacing it; its bytes and mode stay.
+TEST_F(PictureExport, PictureTheUserMayNotWriteIsRefused) {
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool written;
+  } cases[] = {{"writable.bmp", 0644, true}, {"read-only.bmp", 0444, false}};
+  for (const auto& c : cases) {
+    std::ofstream(env->Root + c.name) << "old picture";
+    ::chmod((env->Root + c.name).c_str(), c.mode);
+  }
+  hostile::TOrdinaryUser user({env->Root, env->Root + cases[0].name, env->Root + cases[1].name});
+  ASSERT_TRUE(user.ModesBind()) << "the tests could not act as an ordinary user";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = env->Root + c.name;
+    std::string error;
+    try {
+      w->WritePicture(path, false);
+    } catch (const EPictureError& e) {
+      error = e.what();
+    }
+    // The error an open for writing in place would give.
+    EXPECT_EQ(error, c.written ? "" : path + ": cannot create the picture file");
+    EXPECT_EQ(Bytes(path) == "old picture", !c.written);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << "the mode stays";
+  }
+  EXPECT_EQ(Entries(), QStringList({"read-only.bmp", "writable.bmp"}));
 }
 
 class CloseOutput : public PictureExport {
