@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/tablet/TabletEvent.h"
 #include "platform/ui/Application.h"
@@ -174,16 +175,14 @@ bool TImageControl::event(QEvent* e) {
 }
 
 void TImageControl::paintEvent(QPaintEvent* e) {
-  const TBitmap* picture = Picture();
+  const TImage& holder = *this;  // reading leaves the picture's version alone
+  const TBitmap* picture = holder.Picture();
   if (!picture || picture->Empty()) return;
   QPainter painter(this);
   if (Stretch) {
     // A transparent image leaves what lies under it showing where its
     // picture has the transparent colour (the stamp being placed).
-    if (Transparent && picture->Transparent)
-      painter.drawImage(rect(), ui::ToQImage(*picture, true));
-    else
-      painter.drawImage(rect(), ToQImage(*picture, QRect(0, 0, picture->Width(), picture->Height())));
+    painter.drawImage(0, 0, FStretched.For(*this, size(), Transparent && picture->Transparent));
     return;
   }
   const QRect area = e->rect() & QRect(0, 0, picture->Width(), picture->Height());
@@ -214,7 +213,7 @@ TRect TImageControl::ChangedRect() const {
 }
 
 TRect TImageControl::Repaint() {
-  const TBitmap* picture = Picture();
+  const TBitmap* picture = std::as_const(*this).Picture();
   const TRect r = ChangedRect();
   if (!picture || r.Width() <= 0 || r.Height() <= 0) return {};
   if (FShown.Width() != picture->Width() || FShown.Height() != picture->Height()) {

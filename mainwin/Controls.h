@@ -18,6 +18,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/HotKeys.h"
+#include "platform/ui/StretchedPicture.h"
 
 using TObject = QObject;
 
@@ -105,9 +106,13 @@ class TScrollBox : public TWinControl {
 class TImageControl : public QWidget, public TImage {
  public:
   TImageControl(QWidget* parent, int left, int top, int width, int height);
+  // A stretched image shows its picture as it was at the last change the
+  // holder counts (see TImage::PictureVersion).
   bool Stretch = false;
   bool Transparent = false;
   TMouseEvents Mouse;
+  // The stretched picture the last paint showed.
+  const QImage& StretchedPicture() const { return FStretched.Shown(); }
 
   // Paints the changed part now; returns the rectangle painted (empty when
   // nothing changed).
@@ -121,6 +126,7 @@ class TImageControl : public QWidget, public TImage {
 
  private:
   TBitmap FShown;  // what the screen holds
+  ui::TStretchedPicture FStretched;
 };
 
 // A frame drawn with a pen over a hollow brush (the zoom frame).

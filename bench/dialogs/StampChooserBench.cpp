@@ -13,18 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/QtBench.h"
 #include "dialogs/StampDialog.h"
 #include "engine/SettingsStore.h"
 
 namespace {
 
-// Time this thread ran, kernel time included: on a busy machine it leaves
-// out the waits for a processor that wall time would add to either side.
-double ThreadMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
+using qtbench::ThreadMs;
 
 constexpr int kStamps = 200, kSide = 300;
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "bench/support/QtBench.h"
 #include "mainwin/MainB.h"
 #include "tests/mainwin/support/WindowAccess.h"
 #include "tests/mainwin/support/WindowFixture.h"
@@ -69,11 +70,4 @@ BENCHMARK(BM_ControlPanelShownRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return qtbench::RunBenchmarks(argc, argv); }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/QtBench.h"
 #include "mainwin/MainB.h"
 #include "tests/mainwin/support/WindowFixture.h"
 #include "tests/mainwin/support/WindowAccess.h"
@@ -190,11 +191,4 @@ BENCHMARK(BM_PrintPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return qtbench::RunBenchmarks(argc, argv); }

@@ -37,7 +37,8 @@ void TImageControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TImageControl::paintEvent(QPaintEvent* e) {
-  const TBitmap* picture = Picture();
+  const TImage& holder = *this;  // reading leaves the picture's version alone
+  const TBitmap* picture = holder.Picture();
   if (!picture || picture->Empty()) return;
   QPainter painter(this);
   const bool transparent = Transparent && picture->Transparent;
@@ -51,11 +52,10 @@ void TImageControl::paintEvent(QPaintEvent* e) {
     painter.drawImage(0, 0, rows);
     return;
   }
-  const QImage image = ToQImage(*picture, transparent);
   if (Stretch) {
-    painter.drawImage(rect(), image);
+    painter.drawImage(0, 0, FStretched.For(*this, size(), transparent));
   } else {
-    painter.drawImage(0, 0, image);
+    painter.drawImage(0, 0, ToQImage(*picture, transparent));
   }
 }
 

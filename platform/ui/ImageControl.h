@@ -6,6 +6,7 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/StretchedPicture.h"
 
 namespace ui {
 
@@ -46,6 +47,7 @@ class TImageControl : public QWidget, public TImage {
 
  private:
   bool FClicking = false;
+  TStretchedPicture FStretched;
 };
 
 // A copy of the bitmap as a Qt image, top row first; the transparent colour

@@ -1,14 +1,18 @@
 // Stamps on the sheet: taking a stamp from the chooser, following the
 // pointer, the recorded item with its work rectangles and update boxes, the
 // play position, the view-only rule, white as the only transparent colour,
-// and cutting the inked part of the view into a new stamp file.
+// the moving stamp scaled once per taking, and cutting the inked part of
+// the view into a new stamp file.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
+#include <utility>
 
 #include "dialogs/StampDialog.h"
+#include "platform/ui/ImageControl.h"
 #include "tests/mainwin/PaperViewKit.h"
 
 namespace {
@@ -130,6 +134,64 @@ TEST_F(StampsTest, MovingStampShowsThePaperThroughItsLowerLeftColour) {
   const QImage shown = w->TabletPanel->grab().toImage();
   EXPECT_EQ(shown.pixelColor(282, 194), QColor(128, 128, 128));
   EXPECT_EQ(shown.pixelColor(300, 200), QColor(255, 0, 0));
+}
+
+// A seal of fine stripes on white, whose white the moving stamp leaves out:
+// a pixel taken from a neighbour shows on it.
+TBitmap StripedSeal(int w, int h) {
+  TBitmap b(w, h);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = b.ScanLine(y);
+    for (int x = 0; x < w; ++x, row += 3)
+      if ((x + 2 * y) % 3 != 0) row[0] = std::uint8_t(x), row[1] = std::uint8_t(y), row[2] = 200;
+  }
+  return b;
+}
+
+TEST_F(StampsTest, MovingStampIsScaledOncePerTakingAndShowsWhatTheStretchAtEveryPaintShowed) {
+  w->ImgA->Canvas().Brush.Color = 0x808080;
+  w->ImgA->Canvas().FillRect({0, 0, 1024, 718});
+  w->TabletPanel->resize(1024, 718);
+  StripedSeal(997, 613).SaveToFile(stamps + "seal.bmp");
+  // What the screen shows of the stamp over the grey paper, and what it
+  // showed when the whole picture was stretched at every paint.
+  auto shown = [&] {
+    const QRect r = w->ImgStamp->geometry();
+    return w->TabletPanel->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(r);
+  };
+  auto stretchedAtPaint = [&] {
+    QImage expected(w->ImgStamp->size(), QImage::Format_RGB32);
+    expected.fill(QColor(128, 128, 128));
+    QPainter(&expected).drawImage(expected.rect(), ui::ToQImage(*std::as_const(*w->ImgStamp).Picture(), true));
+    return expected;
+  };
+  struct {
+    int Side, Turns;
+    QSize Shown;
+  } const takings[] = {{150, 0, {150, 92}}, {150, 1, {92, 150}}, {60, 1, {36, 60}}};
+  qint64 before = 0;
+  for (const auto& t : takings) {
+    SCOPED_TRACE(testing::Message() << "side " << t.Side << ", turns " << t.Turns);
+    wintest::WhenModal([&](QWidget*) {
+      chooser->FPreviewSize = t.Side;
+      chooser->FRotation = t.Turns;
+      chooser->SelectStamp(chooser->FThumbnails.front());
+      chooser->ChooseStamp(chooser->FPreview);
+    });
+    w->AddStampExecute(nullptr);
+    ASSERT_EQ(w->ImgStamp->size(), t.Shown);
+    w->ImgAMouseMove(w->ImgA, 0, 300, 200);
+    EXPECT_EQ(shown(), stretchedAtPaint());
+    const qint64 made = w->ImgStamp->StretchedPicture().cacheKey();
+    EXPECT_NE(made, before) << "a new taking shows its own picture";
+    for (int i = 0; i < 3; ++i) {
+      w->ImgAMouseMove(w->ImgA, 0, 320 + 9 * i, 210 + 4 * i);
+      w->ImgStampMouseMove(w->ImgStamp, 0, A::FStampGrabX(*w) + 2, A::FStampGrabY(*w) + 1);
+      EXPECT_EQ(shown(), stretchedAtPaint());
+      EXPECT_EQ(w->ImgStamp->StretchedPicture().cacheKey(), made) << "made again at move " << i;
+    }
+    before = made;
+  }
 }
 
 TEST_F(StampsTest, CancelledChooserEndsPlacement) {
