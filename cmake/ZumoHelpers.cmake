@@ -29,10 +29,6 @@ function(zumo_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZUMO_TEST_DIR})
-  target_compile_definitions(${name} PRIVATE
-    ZUMO_PROGRAM_DIR="${ZUMO_PROGRAM_DIR}"
-    ZUMO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    ZUMO_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
