@@ -29,10 +29,6 @@ function(zumo_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZUMO_TEST_DIR})
-  target_compile_definitions(${name} PRIVATE
-    ZUMO_PROGRAM_DIR="${ZUMO_PROGRAM_DIR}"
-    ZUMO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    ZUMO_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
@@ -61,16 +57,4 @@ function(zumo_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE zumo_flags ${B_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-endfunction()
-
-# Adds every immediate sub-folder that has a CMakeLists.txt, in name order,
-# so a new area needs no edit of its parent.
-function(zumo_add_subdirs)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
 endfunction()

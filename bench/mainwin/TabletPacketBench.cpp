@@ -16,7 +16,7 @@
 
 #include "mainwin/MainB.h"
 #include "tests/mainwin/support/WindowFixture.h"
-#include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/mainwin/support/WindowAccess.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 
 class StoreFixture : public testing::Test {
  protected:

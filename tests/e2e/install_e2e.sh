@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the program folder into a temporary prefix, removes the codec
+# Installs the program folder into a temporary prefix: only the programs,
+# their libraries and the shipped files of the default folders arrive, not
+# what a local run left in the build's folder. Then removes the codec
 # library there and starts the installed program: it must not bind the build
 # tree's library but show the codec message and end with exit code 0.
 # Usage: install_e2e.sh <cmake> <build folder> <work folder>
@@ -12,8 +14,19 @@ rm -rf "$work"
 mkdir -p "$work/config"
 prefix="$work/prefix"
 
+leftover="$build/bin/Save/install-e2e-leftover.stk"
+trap 'rm -f "$leftover"' EXIT
+echo "left by a local run" >"$leftover"
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "install: $(tail -5 "$work/install.log")"
+rm -f "$leftover"
 [ -x "$prefix/Zumo3B" ] || fail "no program installed"
+installed=$(cd "$prefix" && LC_ALL=C ls | tr '\n' ' ')
+[ "$installed" = "Background Save Skin Stamp Texture Zumo3B Zumo3Config libWintab32.so libzUmoCodec.so share " ] \
+  || fail "the prefix holds: $installed"
+[ -z "$(ls -A "$prefix/Save")" ] || fail "Save/ holds: $(ls -A "$prefix/Save")"
+for shipped in Skin/Messages.txt Skin/S_Gnd.bmp Stamp/Seal01.bmp Texture/RicePaper.bmp Background/Hills.jpg; do
+  [ -s "$prefix/$shipped" ] || fail "$shipped not installed"
+done
 for file in "$prefix"/Zumo3* "$prefix"/*.so; do
   rpath=$(readelf -d "$file" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
   [ "$rpath" = '$ORIGIN' ] || fail "$(basename "$file") carries the RPATH '$rpath'"

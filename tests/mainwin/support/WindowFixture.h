@@ -8,7 +8,7 @@
 #include <string>
 
 #include "mainwin/MainB.h"
-#include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 
 namespace wintest {
 

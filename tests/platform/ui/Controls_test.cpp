@@ -7,7 +7,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 
 namespace {
 

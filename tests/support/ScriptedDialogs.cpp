@@ -1,4 +1,4 @@
-#include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include "platform/ui/Form.h"
 
