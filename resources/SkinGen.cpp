@@ -18,7 +18,7 @@
 namespace {
 
 const char* const kMessages[20] = {
-    "Tap the centre of the cross with the pen",
+    "Tap the centre with the pen",  // fits beside the cross in the target's font
     "The stroke file could not be saved.",
     "The file cannot be opened.",
     "The file is damaged or could not be decoded.",
