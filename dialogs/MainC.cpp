@@ -197,7 +197,10 @@ void TFormCfg::BuildAuthorAndOutputGroups() {
   Edit6 = new TEdit(GroupBox11);
   Place(Edit6, 16, 24, 97, 21);
   Edit6->setReadOnly(true);
-  Edit6->setBackgroundRole(QPalette::Window);
+  // An edit box paints its base colour: read-only, it takes the face's.
+  QPalette face = Edit6->palette();
+  face.setColor(QPalette::Base, face.color(QPalette::Window));
+  Edit6->setPalette(face);
   Button12 = Button(GroupBox11, "Change...", 120, 24, 59, 25);
   Button12->OnClick = [this](QObject* s) { Button12Click(s); };
 

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -85,7 +86,9 @@ QScrollArea* NewScrollBox(QWidget* parent, const TBox& box) {
   auto* area = new QScrollArea(parent);
   area->setGeometry(box.Left, box.Top, box.Width, box.Height);
   area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(false);
+  // The scrolled surface takes the viewport's size, grown to what the images
+  // reach; ShowNeededBars decides the bars.
+  area->setWidgetResizable(true);
   QPalette white = area->palette();
   white.setColor(QPalette::Window, Qt::white);
   area->setPalette(white);
@@ -93,16 +96,29 @@ QScrollArea* NewScrollBox(QWidget* parent, const TBox& box) {
   auto* content = new QWidget;
   content->setAutoFillBackground(true);
   content->setPalette(white);
-  content->resize(area->viewport()->size());
   area->setWidget(content);
   return area;
 }
 
-// Grows the scrolled surface so the image stays reachable.
+// A bar for each side the images overrun, the vertical one taking its width
+// from the viewport, so rows laid out to leave room for it never overrun
+// sideways. Decided here, not by the box's as-needed rule: on a first
+// showing that rule left the vertical bar out.
+void ShowNeededBars(QScrollArea* area) {
+  const QSize reach = area->widget()->minimumSize();
+  const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+  bool down = reach.height() > area->height();
+  const bool across = reach.width() > area->width() - (down ? bar : 0);
+  down = down || (across && reach.height() > area->height() - bar);
+  area->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  area->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+// The scrolled surface reaches at least to the image's far edges.
 void FitContent(QScrollArea* area, const QWidget* image) {
   QWidget* content = area->widget();
   const QRect r = image->geometry();
-  content->resize(content->size().expandedTo(QSize(r.right() + 1 + 4, r.bottom() + 1 + 4)));
+  content->setMinimumSize(content->minimumSize().expandedTo(QSize(r.right() + 1, r.bottom() + 1)));
 }
 
 std::unique_ptr<TBitmap> TurnPicture(int turns) {
@@ -300,15 +316,18 @@ void TStampDlg::FormActivate() {
   }
   FNextX = 4, FNextY = 4, FRowHeight = 0;
   QWidget* content = ScrollBox1->widget();
-  content->resize(ScrollBox1->viewport()->size());
+  content->setMinimumSize(0, 0);
   ScrollBox1->ensureVisible(0, 0);
   // The thumbnails are shown together once made; a picture that cannot be
   // read ends the listing, and those before it stay.
   content->hide();
   struct TShowAtEnd {
-    QWidget* Content;
-    ~TShowAtEnd() { Content->show(); }
-  } showAtEnd{content};
+    QScrollArea* Box;
+    ~TShowAtEnd() {
+      ShowNeededBars(Box);
+      Box->widget()->show();
+    }
+  } showAtEnd{ScrollBox1};
   for (const std::string& name : ListStampFiles(folder)) {
     ui::TImageControl* thumbnail = AddThumbnail(InFolder(folder, name));
     if (!FPreview) SelectStamp(thumbnail);
@@ -356,7 +375,9 @@ void TStampDlg::SizePreview() {
   const TBitmap& picture = *FPreview->Picture();
   const TStampSize size = FitStampSide(picture.Width(), picture.Height(), FPreviewSize);
   FPreview->SetBounds(8, 8, size.Width, size.Height);
+  ScrollBox2->widget()->setMinimumSize(0, 0);
   FitContent(ScrollBox2, FPreview);
+  ShowNeededBars(ScrollBox2);
 }
 
 void TStampDlg::ChooseStamp(QObject* Sender) {

@@ -17,6 +17,9 @@ TPanel* NewPanel(QWidget* parent, int left, int top, int width, int height, bool
   p->setVisible(visible);
   return p;
 }
+TPanel* NewPanel(QWidget* parent, const skin::TBox& box) {
+  return NewPanel(parent, box.Left, box.Top, box.Width, box.Height, true);
+}
 
 TImageControl* NewImage(QWidget* parent, int left, int top, int width, int height, bool visible) {
   auto* image = new TImageControl(parent, left, top, width, height);
@@ -167,7 +170,7 @@ void TZumo3Win::BuildZoomPanel() {
   }
   RadioButton1->SetChecked(true);
   for (ui::TRadioButton** r : radios) (*r)->OnClick = [this](TObject* s) { RadioButton1Click(s); };
-  Panel1 = NewPanel(ZoomPanel, 11, 23, 256, 180, true);
+  Panel1 = NewPanel(ZoomPanel, skin::kOverviewBox);
   ImgZoom = NewImage(Panel1, 0, 0, 256, 180, true);
   ShapeZoom = new TShape(Panel1);
   ShapeZoom->setGeometry(0, 0, 256, 180);
@@ -191,9 +194,9 @@ void TZumo3Win::BuildZoomPanel() {
 
 void TZumo3Win::BuildGridPanel() {
   GridPanel = NewPanel(this, 622, 414, 400, 224, false);
-  Panel3 = NewPanel(GridPanel, 134, 16, 256, 180, true);
+  Panel3 = NewPanel(GridPanel, skin::kGridPreviewBox);
   ImgGrid = NewImage(Panel3, 0, 0, 256, 180, true);
-  Panel2 = NewPanel(GridPanel, 11, 16, 120, 180, true);
+  Panel2 = NewPanel(GridPanel, skin::kPresetListBox);
   ImgGridSelect = NewImage(Panel2, 0, 0, 120, 180, true);
   GridPanel->Mouse.OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     GridPanelMouseUp(s, b, sh, x, y);

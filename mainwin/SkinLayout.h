@@ -130,6 +130,13 @@ constexpr TPlayBarParts PlayBarParts(int max, int position) {
   return {played, 6, 411 - played};
 }
 
+// A picture the window lays over a panel: left, top, width, height.
+struct TBox {
+  int Left, Top, Width, Height;
+};
+
+// Zoom panel: the overview, from Y 23 down to Y 202.
+inline constexpr TBox kOverviewBox{11, 23, 256, 180};
 // Zoom panel: the title bar (Y up to 12) folds it; the row of the four zoom
 // buttons (Y 193 and more) picks 100, 200, 400 or 800 %.
 inline constexpr int kZoomTitleBottom = 12;
@@ -144,6 +151,9 @@ constexpr TCommand ZoomPanelHit(int x, int y) {
   return HitAt(kZoomButtons, x, y);
 }
 
+// Grid chooser: the preset list with its scroll track, and the preview.
+inline constexpr TBox kPresetListBox{11, 16, 120, 180};
+inline constexpr TBox kGridPreviewBox{134, 16, 256, 180};
 // Grid chooser, its own surface (Y 198 and more).
 inline constexpr int kSplitToggleX[2] = {20, 75};
 inline constexpr int kSplitToggleY = 202;

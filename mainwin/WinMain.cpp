@@ -85,6 +85,8 @@ int Run(ui::TApplication& app) {
   CloseOnStopSignals(&app);
   auto main = ui::CreateForm<TZumo3Win>();
   gRunningWindow = main.get();
+  // The options form, owned by the application, opens centred on it.
+  ui::SetMainForm(main.get());
   auto stamps = ui::CreateForm<TStampDlg>(main.get());
   StampDlg = stamps.get();
   auto options = ui::CreateForm<TFormCfg>();

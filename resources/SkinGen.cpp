@@ -13,12 +13,13 @@
 
 #include "mainwin/SkinLayout.h"
 #include "platform/graphics/Bitmap.h"
+#include "resources/SkinLabels.h"
 #include "resources/StampGen.h"
 
 namespace {
 
 const char* const kMessages[20] = {
-    "Tap the centre of the cross with the pen",
+    "Tap the centre with the pen",  // fits beside the cross in the target's font
     "The stroke file could not be saved.",
     "The file cannot be opened.",
     "The file is damaged or could not be decoded.",
@@ -44,27 +45,11 @@ QColor Rgb(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 
 
 const QColor kPanel(236, 229, 214), kFrame(120, 104, 84), kText(48, 36, 24), kAccent(168, 40, 32);
 
-QFont LabelFont(int px, bool bold = false) {
+QFont TitleFont() {
   QFont f("DejaVu Sans");
-  f.setPixelSize(px);
-  f.setBold(bold);
+  f.setPixelSize(10);
+  f.setBold(true);
   return f;
-}
-
-// A framed command area with its label; the label sits where the picture
-// the panel draws over the area leaves room.
-void DrawHit(QPainter& p, const skin::THit& h, int dy = 0, Qt::Alignment align = Qt::AlignCenter,
-             int inset = 0, int fontPx = 11) {
-  // Areas that run on to the panel's edge end at the picture's.
-  const QRect area = QRect(h.Left, h.Top - dy, std::min(h.Right, skin::kOpen / 2) - h.Left + 1,
-                           std::min(h.Bottom, skin::kOpen / 2) - h.Top + 1);
-  const QRect r = area.intersected(QRect(0, 0, p.device()->width(), p.device()->height()));
-  p.setPen(kFrame);
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(r.adjusted(1, 1, -2, -2));
-  p.setPen(kText);
-  p.setFont(LabelFont(fontPx, true));
-  p.drawText(r.adjusted(3 + inset, 2, -3, fontPx < 11 ? 0 : -2), int(align), h.Label);
 }
 
 QImage Blank(const skin::TPicture& pic, QColor fill) {
@@ -73,50 +58,26 @@ QImage Blank(const skin::TPicture& pic, QColor fill) {
   return image;
 }
 
-QImage ControlPanel(const skin::TPicture& pic) {
+// A panel's face: each command area framed, with its label.
+QImage Face(const skin::TPicture& pic, const skin_labels::TFace& face) {
   QImage image = Blank(pic, kPanel);
   QPainter p(&image);
-  for (const auto& h : skin::kControlLower) DrawHit(p, h);
-  for (const auto& h : skin::kControlUpper) {
-    const int height = h.Bottom - h.Top + 1;
-    // Areas under the ink buttons, the pen preview and the check indicators
-    // keep their label clear of the picture drawn over them: the pictures
-    // of the first four end at 75, their labels go in the strip below.
-    const bool underPicture = h.Command == skin::TCommand::PenSize || h.Command == skin::TCommand::Black ||
-                              h.Command == skin::TCommand::Red || h.Command == skin::TCommand::Yellow;
-    if (underPicture)
-      DrawHit(p, h, 0, Qt::AlignHCenter | Qt::AlignBottom, 0, 8);
-    else if (height > 40)
-      DrawHit(p, h, 0, Qt::AlignHCenter | Qt::AlignBottom);
-    else if (h.Left == 403 || h.Left == 521)
-      DrawHit(p, h, 0, Qt::AlignVCenter | Qt::AlignLeft, 28);
-    else
-      DrawHit(p, h);
+  for (const skin_labels::TLabel& label : face.Labels) {
+    p.setPen(kFrame);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(label.Frame.adjusted(0, 0, -1, -1));
+    p.setPen(kText);
+    skin_labels::DrawText(p, label);
   }
   return image;
 }
 
-QImage PlayPanel(const skin::TPicture& pic) {
-  QImage image = Blank(pic, kPanel);
+QImage PlayPanel(const skin::TPicture& pic, const skin_labels::TFace& face) {
+  QImage image = Face(pic, face);
   QPainter p(&image);
-  for (const auto& h : skin::kPlayHits) {
-    if (*h.Label) DrawHit(p, h);
-  }
   p.setPen(kFrame);
   p.drawRect(skin::kPlayBarLeft - 1, skin::kPlayBarTop - 1, skin::kPlayBarWidth + 1,
              skin::kPlayBarBottom - skin::kPlayBarTop + 1);
-  return image;
-}
-
-QImage ZoomBody(const skin::TPicture& pic) {
-  QImage image = Blank(pic, kPanel);
-  QPainter p(&image);
-  // The body starts below the 13-pixel title bar; each zoom button's
-  // indicator sits at its left, the label beside it.
-  for (int i = 0; i < 4; ++i) {
-    const skin::THit& h = skin::kZoomButtons[i];
-    DrawHit(p, h, 13, Qt::AlignVCenter | Qt::AlignLeft, skin::kZoomButtonX[i] - h.Left + 18);
-  }
   return image;
 }
 
@@ -124,19 +85,9 @@ QImage ZoomTitle(const skin::TPicture& pic, bool open) {
   QImage image = Blank(pic, kFrame);
   QPainter p(&image);
   p.setPen(Qt::white);
-  p.setFont(LabelFont(10, true));
+  p.setFont(TitleFont());
   p.drawText(QRect(4, 0, pic.Width - 8, pic.Height), Qt::AlignVCenter | Qt::AlignLeft,
              open ? "Overview  [-]" : "Overview  [+]");
-  return image;
-}
-
-QImage GridPanel(const skin::TPicture& pic) {
-  QImage image = Blank(pic, kPanel);
-  QPainter p(&image);
-  for (const auto& h : skin::kGridHits) {
-    const bool toggle = h.Left == 18 || h.Left == 69;
-    DrawHit(p, h, 0, toggle ? Qt::AlignVCenter | Qt::AlignLeft : Qt::AlignCenter, toggle ? 18 : 0);
-  }
   return image;
 }
 
@@ -178,12 +129,10 @@ QImage Filled(const skin::TPicture& pic, QColor fill, QColor frame) {
 QImage Picture(int i) {
   const skin::TPicture& pic = skin::kPictures[i];
   const std::string f = pic.File;
-  if (f == "B_Gnd.bmp") return ControlPanel(pic);
-  if (f == "P_Gnd.bmp") return PlayPanel(pic);
-  if (f == "B_Zoom.bmp") return ZoomBody(pic);
+  if (f == "P_Gnd.bmp") return PlayPanel(pic, *skin_labels::FaceOf(pic.File));
+  if (const skin_labels::TFace* face = skin_labels::FaceOf(pic.File)) return Face(pic, *face);
   if (f == "B_ZoomTopA.bmp") return ZoomTitle(pic, false);
   if (f == "B_ZoomTopB.bmp") return ZoomTitle(pic, true);
-  if (f == "GridPanel.bmp") return GridPanel(pic);
   if (f == "SelA.bmp" || f == "SelB.bmp") return Indicator(pic, f == "SelB.bmp", false);
   if (f == "Sel2A.bmp" || f == "Sel2B.bmp") return Indicator(pic, f == "Sel2B.bmp", false);
   if (f == "SelC.bmp" || f == "SelD.bmp") return Indicator(pic, f == "SelD.bmp", true);

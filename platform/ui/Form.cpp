@@ -49,9 +49,20 @@ void TForm::CenterOnScreen() {
   move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
+namespace {
+QPointer<TForm>& MainFormSlot() {
+  static QPointer<TForm> form;
+  return form;
+}
+}  // namespace
+
+void SetMainForm(TForm* form) { MainFormSlot() = form; }
+TForm* MainForm() { return MainFormSlot(); }
+
 void TForm::CenterOnOwner() {
   QWidget* owner = parentWidget();
-  if (!owner || !owner->isVisible()) {
+  if (!owner || !owner->isVisible()) owner = MainForm();
+  if (!owner || owner == this || !owner->isVisible()) {
     CenterOnScreen();
     return;
   }

@@ -110,6 +110,12 @@ std::unique_ptr<F> CreateForm(Args&&... args) {
   return form;
 }
 
+// The program's main form, as the class library keeps one: a form placed at
+// its owner's centre whose owner is no window on the screen (a form owned by
+// the application) goes to the main form's centre instead. Null: none.
+void SetMainForm(TForm* form);
+TForm* MainForm();
+
 // The form a widget belongs to, or null.
 TForm* ParentForm(QWidget* widget);
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTimer>
 #include <cstring>
 #include <fstream>
@@ -423,6 +424,41 @@ TEST_F(FormCfgTest, LayoutsOfTheTwoPrograms) {
       EXPECT_EQ(!buttons[i]->isHidden(), c.rowShown[i]) << i;
     }
   }
+}
+
+// The read-only author box shows the form's face colour, not an edit box's
+// white, in both programs.
+TEST_F(FormCfgTest, AuthorBoxIsPaintedInTheFaceColour) {
+  for (TCfgLayout layout : {TCfgLayout::MainProgram, TCfgLayout::SettingsProgram}) {
+    auto f = std::make_unique<TFormCfg>(nullptr, layout);
+    RunModal(*f, [&] {
+      QApplication::processEvents();
+      const QImage box = f->Edit6->grab().toImage();
+      const QColor face = f->palette().color(QPalette::Window);
+      ASSERT_NE(face, QColor(Qt::white));
+      EXPECT_EQ(box.pixelColor(box.width() - 5, box.height() / 2), face) << "right of the author's name";
+      f->Close();
+    });
+  }
+}
+
+// In the main program the form opens over the main window, centred on it,
+// wherever the window stands on a screen larger than itself.
+TEST_F(FormCfgTest, ShownFromTheMainProgramTheFormIsCentredOnTheMainWindow) {
+  ui::TForm window;
+  window.setGeometry(150, 100, 640, 480);
+  window.Show();
+  QApplication::processEvents();  // the window system places it
+  ui::SetMainForm(&window);
+  auto f = std::make_unique<TFormCfg>(nullptr, TCfgLayout::MainProgram);
+  RunModal(*f, [&] {
+    // Within the window frame's few pixels: the frame goes where the form's
+    // client area would be centred.
+    EXPECT_LE((f->geometry().center() - window.geometry().center()).manhattanLength(), 8)
+        << "form at " << f->x() << ", " << f->y();
+    f->Close();
+  });
+  ui::SetMainForm(nullptr);
 }
 
 TEST_F(FormCfgTest, CaptionFileLineCounts) {

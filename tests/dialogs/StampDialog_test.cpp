@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <fstream>
 #include <memory>
 
@@ -94,6 +96,35 @@ TEST_F(StampDlgTest, SixThumbnailsFillARowAndTheSeventhStartsBelowTheTallest) {
   d->SelectStamp(d->FThumbnails[2]);
   EXPECT_EQ(d->FPreview->Picture()->Height(), 80);
   EXPECT_EQ(d->ScrollBox2->widget()->findChildren<ui::TImageControl*>().size(), 1u);
+}
+
+// Rows that overrun the thumbnail box bring the vertical bar only: the rows
+// keep to the width left beside it, so the box never scrolls sideways, from
+// the first showing on; the bar reaches the last row.
+TEST_F(StampDlgTest, RowsBeyondTheBoxScrollDownButNeverSideways) {
+  for (int i = 0; i < 20; ++i) WriteStamp("s" + std::to_string(i) + ".bmp", 50, 50);
+  auto d = Make();
+  for (int showing = 0; showing < 2; ++showing) {
+    SCOPED_TRACE(showing);
+    RunModal(*d, [&] {
+      QApplication::processEvents();
+      const QScrollArea& box = *d->ScrollBox1;
+      EXPECT_TRUE(box.verticalScrollBar()->isVisible());
+      EXPECT_FALSE(box.horizontalScrollBar()->isVisible());
+      EXPECT_EQ(box.horizontalScrollBar()->maximum(), 0);
+      const int lastBottom = Box(d->FThumbnails.back()).bottom() + 1;
+      EXPECT_GE(box.verticalScrollBar()->maximum() + box.viewport()->height(), lastBottom);
+      d->Close();
+    });
+  }
+  // One row fits: no bar at all.
+  for (int i = 6; i < 20; ++i) unlink((stamps + "s" + std::to_string(i) + ".bmp").c_str());
+  RunModal(*d, [&] {
+    QApplication::processEvents();
+    EXPECT_FALSE(d->ScrollBox1->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(d->ScrollBox1->horizontalScrollBar()->isVisible());
+    d->Close();
+  });
 }
 
 TEST_F(StampDlgTest, SizeCommandsStopAt150And20) {

@@ -1,5 +1,9 @@
 // Calibration of the real window: the target, its start and end, and the
 // offsets kept in the settings.
+#include <QFontMetrics>
+#include <algorithm>
+
+#include "mainwin/MessageList.h"
 #include "tests/mainwin/PaperViewKit.h"
 
 namespace {
@@ -31,6 +35,23 @@ TEST_F(Calibration, TargetPicture) {
     for (int x = 100; x < 160; ++x) text = text || Dark(target.Pixel(x, y));
   EXPECT_TRUE(text) << "message line 0 at (100, 100)";
   EXPECT_FALSE(A::FCalibrating(*w));
+}
+
+// The default skin's instruction, in the window's own font, ends inside the
+// target: its last glyph clear of the right frame line, which stays whole.
+TEST(CalibrationTarget, DefaultInstructionFitsBesideTheCross) {
+  wintest::TWindowEnv env;  // the default skin, with its own message list
+  auto w = wintest::MakeWindow();
+  const std::string instruction = A::FMessages(*w)->Strings(0);
+  EXPECT_LT(100 + QFontMetrics(w->font()).horizontalAdvance(QString::fromStdString(instruction)), 255) << instruction;
+  const TBitmap& target = *w->ImgTmp->Picture();
+  for (int y = 0; y < 256; ++y) ASSERT_EQ(target.Pixel(255, y), 255u) << "frame line at y " << y;
+  int lastInk = -1;
+  for (int y = 96; y < 128; ++y)
+    for (int x = 100; x < 255; ++x)
+      if (Dark(target.Pixel(x, y))) lastInk = std::max(lastInk, x);
+  EXPECT_GT(lastInk, 100) << "the instruction is written";
+  EXPECT_LT(lastInk, 254) << "the last glyph touches the frame line";
 }
 
 TEST_F(Calibration, StartShowsTheTargetInTheMiddle) {
