@@ -7,8 +7,8 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -44,11 +44,33 @@ void OnMessage(j_common_ptr cinfo, int level) {
   cinfo->err->num_warnings++;
 }
 
-// Huffman data spends at least one bit on each 8 x 8 block of a component
-// (two when both its DC and AC codes are present), so no honest picture
-// holds more than 512 pixels per byte; more than twice that is a picture
-// its data cannot fill, refused before anything of its size is allocated.
-constexpr std::uint64_t kMaxPixelsPerByte = 1024;
+// Huffman data spends at least one bit on each block of a component it
+// codes, and its first scan codes one component whole, so a picture whose
+// sparsest component has more blocks than the data has bits is one the data
+// cannot fill: refused before anything of its size is allocated.
+// Arithmetic coding has no such floor: past its data the decoder reads
+// zeros, legally, so a plain sheet of any size fits in a few hundred bytes,
+// and only the budget bounds it.
+bool DataCanFill(const jpeg_decompress_struct& cinfo, std::size_t size) {
+  if (cinfo.arith_code) return true;
+  std::uint64_t fewest = UINT64_MAX;
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    const jpeg_component_info& c = cinfo.comp_info[i];
+    fewest = std::min(fewest, std::uint64_t(c.width_in_blocks) * c.height_in_blocks);
+  }
+  return fewest / 8 <= size;
+}
+
+// What libjpeg may allocate: its tables and rows within a floor, and once
+// the frame is known the coefficients of every block besides (a multi-scan
+// picture keeps them all), so its memory follows the picture's own size.
+constexpr std::uint64_t kLibraryFloor = std::uint64_t(16) << 20;
+long WorkingMemory(const jpeg_decompress_struct& cinfo) {
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < cinfo.num_components; ++i)
+    blocks += std::uint64_t(cinfo.comp_info[i].width_in_blocks) * cinfo.comp_info[i].height_in_blocks;
+  return long(kLibraryFloor + blocks * sizeof(JBLOCK));
+}
 
 void InitErrors(ErrorManager& err) {
   jpeg_std_error(&err.pub);
@@ -68,8 +90,9 @@ void CmykToBgr(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, bool inve
   }
 }
 
-// Returns false with err.message set on failure.
-bool Decode(const std::uint8_t* data, std::size_t size, TBitmap& out, ErrorManager& err) {
+// Returns false with err.message set on failure of libjpeg; a picture
+// refused for its size raises the picture error.
+bool Decode(const std::uint8_t* data, std::size_t size, const std::string& name, TBitmap& out, ErrorManager& err) {
   jpeg_decompress_struct cinfo;
   cinfo.err = &err.pub;
   if (setjmp(err.jump)) {
@@ -77,26 +100,19 @@ bool Decode(const std::uint8_t* data, std::size_t size, TBitmap& out, ErrorManag
     return false;
   }
   jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = long(TBitmap::kMaxPixelBytes);
+  cinfo.mem->max_memory_to_use = long(kLibraryFloor);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (std::uint64_t(cinfo.image_width) * cinfo.image_height > std::uint64_t(size) * kMaxPixelsPerByte) {
-    std::snprintf(err.message, sizeof err.message, "JPEG data of %zu bytes cannot fill %u x %u pixels", size,
-                  unsigned(cinfo.image_width), unsigned(cinfo.image_height));
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&cinfo);
-  const std::uint64_t stride = (std::uint64_t(cinfo.output_width) * 3 + 3) & ~std::uint64_t(3);
-  if (cinfo.output_width > 0x7FFFFFF || stride * cinfo.output_height > TBitmap::kMaxPixelBytes) {
-    std::snprintf(err.message, sizeof err.message, "JPEG of %u x %u pixels is larger than a bitmap may be",
-                  unsigned(cinfo.output_width), unsigned(cinfo.output_height));
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
   try {
+    CheckPictureSize(name, cinfo.output_width, cinfo.output_height);
+    if (!DataCanFill(cinfo, size))
+      throw EPictureError(name + ": JPEG data of " + std::to_string(size) + " bytes cannot fill " +
+                          std::to_string(cinfo.output_width) + " x " + std::to_string(cinfo.output_height) +
+                          " pixels");
+    cinfo.mem->max_memory_to_use = WorkingMemory(cinfo);
     out.SetSize(int(cinfo.output_width), int(cinfo.output_height));
   } catch (...) {
     jpeg_destroy_decompress(&cinfo);
@@ -170,7 +186,7 @@ TBitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, const std::string
   InitErrors(err);
   TBitmap bitmap;
   try {
-    if (!Decode(data, size, bitmap, err)) throw EPictureError(name + ": " + err.message);
+    if (!Decode(data, size, name, bitmap, err)) throw EPictureError(name + ": " + err.message);
   } catch (const EGraphicsError& e) {
     throw EPictureError(name + ": " + e.what());
   } catch (const std::bad_alloc&) {
