@@ -61,16 +61,22 @@ bool DataCanFill(const jpeg_decompress_struct& cinfo, std::size_t size) {
   return fewest / 8 <= size;
 }
 
-// What libjpeg may allocate: its tables and rows within a floor, and once
-// the frame is known the coefficients of every block besides (a multi-scan
-// picture keeps them all), so its memory follows the picture's own size.
+// What libjpeg may allocate: its tables and rows within a floor, and for a
+// picture of several scans the coefficients of every block, kept while the
+// scans arrive: two bytes a sample, so twice the pixels of three full-size
+// components. Up to that much a picture may take beside its pixels; one
+// that needs more (four full-size components near the budget) is refused.
 constexpr std::uint64_t kLibraryFloor = std::uint64_t(16) << 20;
-long WorkingMemory(const jpeg_decompress_struct& cinfo) {
+constexpr std::uint64_t kMaxCoefficientBytes = 2 * std::uint64_t(kPictureBudget);
+std::uint64_t CoefficientBytes(jpeg_decompress_struct& cinfo) {
+  if (!jpeg_has_multiple_scans(&cinfo)) return 0;
   std::uint64_t blocks = 0;
   for (int i = 0; i < cinfo.num_components; ++i)
     blocks += std::uint64_t(cinfo.comp_info[i].width_in_blocks) * cinfo.comp_info[i].height_in_blocks;
-  return long(kLibraryFloor + blocks * sizeof(JBLOCK));
+  return blocks * sizeof(JBLOCK);
 }
+
+std::string MiB(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; }
 
 void InitErrors(ErrorManager& err) {
   jpeg_std_error(&err.pub);
@@ -92,7 +98,7 @@ void CmykToBgr(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, bool inve
 
 // Returns false with err.message set on failure of libjpeg; a picture
 // refused for its size raises the picture error.
-bool Decode(const std::uint8_t* data, std::size_t size, const std::string& name, TBitmap& out, ErrorManager& err) {
+bool Decode(const std::uint8_t* data, std::size_t bytes, const std::string& name, TBitmap& out, ErrorManager& err) {
   jpeg_decompress_struct cinfo;
   cinfo.err = &err.pub;
   if (setjmp(err.jump)) {
@@ -101,18 +107,23 @@ bool Decode(const std::uint8_t* data, std::size_t size, const std::string& name,
   }
   jpeg_create_decompress(&cinfo);
   cinfo.mem->max_memory_to_use = long(kLibraryFloor);
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(bytes));
   jpeg_read_header(&cinfo, TRUE);
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&cinfo);
+  const std::uint64_t coefficients = CoefficientBytes(cinfo);
   try {
+    const std::string size = std::to_string(cinfo.output_width) + " x " + std::to_string(cinfo.output_height);
     CheckPictureSize(name, cinfo.output_width, cinfo.output_height);
-    if (!DataCanFill(cinfo, size))
-      throw EPictureError(name + ": JPEG data of " + std::to_string(size) + " bytes cannot fill " +
-                          std::to_string(cinfo.output_width) + " x " + std::to_string(cinfo.output_height) +
+    if (coefficients > kMaxCoefficientBytes)
+      throw EPictureTooLarge(name + ": the picture of " + size + " pixels needs " + MiB(coefficients) +
+                             " while its scans are read, more than the " + MiB(kMaxCoefficientBytes) +
+                             " a picture may take beside its pixels");
+    if (!DataCanFill(cinfo, bytes))
+      throw EPictureError(name + ": JPEG data of " + std::to_string(bytes) + " bytes cannot fill " + size +
                           " pixels");
-    cinfo.mem->max_memory_to_use = WorkingMemory(cinfo);
+    cinfo.mem->max_memory_to_use = long(kLibraryFloor + coefficients);
     out.SetSize(int(cinfo.output_width), int(cinfo.output_height));
   } catch (...) {
     jpeg_destroy_decompress(&cinfo);

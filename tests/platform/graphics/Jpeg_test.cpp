@@ -195,8 +195,9 @@ TEST(Jpeg, FifoOrFolderAtThePathFailsAtOnce) {
 
 namespace {
 
-// A plain sheet of one colour, coded by libjpeg with arithmetic coding.
-std::vector<std::uint8_t> ArithmeticJpeg(int width, int height, TColor colour, bool progressive) {
+// A plain sheet of one colour, coded by libjpeg with arithmetic coding; in
+// CMYK, four full-size components.
+std::vector<std::uint8_t> ArithmeticJpeg(int width, int height, TColor colour, bool progressive, bool cmyk = false) {
   jpeg_compress_struct c;
   jpeg_error_mgr errors;
   c.err = jpeg_std_error(&errors);
@@ -206,14 +207,17 @@ std::vector<std::uint8_t> ArithmeticJpeg(int width, int height, TColor colour, b
   jpeg_mem_dest(&c, &out, &size);
   c.image_width = JDIMENSION(width);
   c.image_height = JDIMENSION(height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
+  c.input_components = cmyk ? 4 : 3;
+  c.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&c);
   c.arith_code = TRUE;
   if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   std::vector<JSAMPLE> row;
-  for (int x = 0; x < width; ++x) row.insert(row.end(), {GetRValue(colour), GetGValue(colour), GetBValue(colour)});
+  for (int x = 0; x < width; ++x) {
+    row.insert(row.end(), {GetRValue(colour), GetGValue(colour), GetBValue(colour)});
+    if (cmyk) row.push_back(0);
+  }
   while (c.next_scanline < c.image_height) {
     JSAMPROW rows[] = {row.data()};
     jpeg_write_scanlines(&c, rows, 1);
@@ -266,20 +270,23 @@ TEST(Jpeg, ArithmeticCodedPlainSheetIsRead) {
 
 // A frame past the budget is refused by its header, whatever the coding,
 // with a message that names the picture and its size, before its pixels
-// exist.
+// exist; so is one of several scans whose coefficients would take more than
+// twice the budget beside them, which only four full-size components reach.
 TEST(Jpeg, PictureBeyondTheBudgetIsRefusedBeforeItsPixels) {
   const struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
     std::uint8_t frameMarker;
+    int width, height;
   } cases[] = {
-      {"Huffman", EncodeJpeg(Smooth(16, 16), 90, "stream"), 0xC0},
-      {"arithmetic", ArithmeticJpeg(16, 16, clWhite, false), 0xC9},
-      {"arithmetic, progressive", ArithmeticJpeg(16, 16, clWhite, true), 0xCA},
+      {"Huffman", EncodeJpeg(Smooth(16, 16), 90, "stream"), 0xC0, 8192, 8193},
+      {"arithmetic", ArithmeticJpeg(16, 16, clWhite, false), 0xC9, 8192, 8193},
+      {"arithmetic, progressive", ArithmeticJpeg(16, 16, clWhite, true), 0xCA, 8192, 8193},
+      {"CMYK, progressive", ArithmeticJpeg(16, 16, clWhite, true, true), 0xCA, 7200, 7200},
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.what);
-    ClaimSize(c.bytes, c.frameMarker, 8192, 8193);
+    ClaimSize(c.bytes, c.frameMarker, c.width, c.height);
     const long long growth = hostile::PeakGrowth([&] { DecodeJpeg(c.bytes.data(), c.bytes.size(), "big.jpg"); });
     ASSERT_GE(growth, 0);
     EXPECT_LT(growth, 16ll << 20);
@@ -288,7 +295,8 @@ TEST(Jpeg, PictureBeyondTheBudgetIsRefusedBeforeItsPixels) {
       ADD_FAILURE() << "read";
     } catch (const EPictureTooLarge& e) {
       EXPECT_EQ(std::string(e.what()).rfind("big.jpg: ", 0), 0u) << e.what();
-      EXPECT_NE(std::string(e.what()).find("8192 x 8193"), std::string::npos) << e.what();
+      const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+      EXPECT_NE(std::string(e.what()).find(size), std::string::npos) << e.what();
     }
   }
 }
