@@ -97,7 +97,7 @@ void CmykToBgr(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, bool inve
 }
 
 // Returns false with err.message set on failure of libjpeg; a picture
-// refused for its size raises the picture error.
+// refused by its header raises the picture error.
 bool Decode(const std::uint8_t* data, std::size_t bytes, const std::string& name, TBitmap& out, ErrorManager& err) {
   jpeg_decompress_struct cinfo;
   cinfo.err = &err.pub;
