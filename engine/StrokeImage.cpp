@@ -355,9 +355,9 @@ bool ReadStamp2(ByteReader& r, TPenReplay2& doc, TColor color, PictureBudget& bu
     return false;
   const std::uint64_t rowBytes = w8 / 8;
   const std::uint64_t stride = (std::uint64_t(w8) * 3 + 3) & ~std::uint64_t(3);
-  if (w8 > INT_MAX || h > INT_MAX || stride > TBitmap::kMaxPixelBytes) return false;
+  if (w8 > INT_MAX || h > INT_MAX || stride > kPictureBudget) return false;
   if (rowBytes && r.Left() / rowBytes < h) return false;
-  if (h && stride > TBitmap::kMaxPixelBytes / h) return false;
+  if (h && stride > kPictureBudget / h) return false;
   const std::uint8_t* mask = r.Take(rowBytes * h);
   budget.Take(stride * h);
   auto picture = std::make_unique<TBitmap>(int(w8), int(h));

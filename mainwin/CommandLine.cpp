@@ -9,12 +9,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 
 #include "dialogs/BGDlg.h"
 #include "dialogs/MainC.h"
 #include "engine/Settings.h"
 #include "mainwin/MainB.h"
-#include "platform/graphics/Jpeg.h"
 #include "platform/ui/Cursors.h"
 
 namespace {
@@ -58,15 +58,6 @@ std::size_t CharacterOffset(const std::string& text, int n) {
   for (std::size_t i = 0; i < text.size(); ++i)
     if ((i == 0 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) && n-- == 0) return i;
   return std::string::npos;
-}
-
-std::string UpperExtension(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = path.substr(dot);
-  for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return ext;
 }
 
 }  // namespace
@@ -113,18 +104,24 @@ void TZumo3Win::ProcessCommandLine(const std::vector<std::string>& args) {
   }
 }
 
+// The picture is read before anything changes, so one refused for its size
+// leaves everything as it was; one that cannot be read otherwise still
+// leaves no picture, an empty bitmap and the chooser's preset.
 void TZumo3Win::TakeCommandLinePicture(const std::string& path) {
-  FBackImage.reset();
+  std::unique_ptr<TBitmap> picture;
+  std::exception_ptr unreadable;
+  try {
+    picture = LoadBackgroundPicture(path);
+  } catch (const EPictureTooLarge&) {
+    throw;
+  } catch (const EPictureError&) {
+    picture = std::make_unique<TBitmap>();
+    unreadable = std::current_exception();
+  }
+  FBackImage = std::move(picture);
   FBackKind = 0;
   FBGDialog->PresetImageFile(path);
-  FBackImage = std::make_unique<TBitmap>();
-  if (UpperExtension(path) == ".BMP") {
-    FBackImage->LoadFromFile(path);
-  } else {
-    TJPEGImage jpeg;
-    jpeg.LoadFromFile(path);
-    FBackImage->Assign(jpeg.Bitmap());
-  }
+  if (unreadable) std::rethrow_exception(unreadable);
   FBackKind = 2;  // picture, centred
   FBackMode = 2;
   FBGDialog->FTransparency = 0;

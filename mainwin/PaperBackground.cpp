@@ -2,10 +2,10 @@
 // an image lightened, kept by the window and given to the document, so the
 // paper travels with the stroke file.
 #include <algorithm>
-#include <cctype>
 
 #include "dialogs/BGDlg.h"
 #include "engine/FuzzyLine.h"
+#include "mainwin/ExportMath.h"
 #include "mainwin/MainB.h"
 #include "platform/graphics/Jpeg.h"
 
@@ -14,25 +14,16 @@ namespace {
 // The name that stands for the picture the window already holds.
 constexpr const char* kHeldPicture = "[Save Data]";
 
-std::string UpperExtension(const std::string& name) {
-  const std::size_t dot = name.rfind('.');
-  const std::size_t slash = name.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = name.substr(dot);
-  for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 }  // namespace
 
 std::unique_ptr<TBitmap> LoadBackgroundPicture(const std::string& name) {
   auto picture = std::make_unique<TBitmap>();
-  if (UpperExtension(name) == ".BMP") {
+  if (sheet::UpperExtension(name) == ".BMP") {
     picture->LoadFromFile(name);
   } else {
     TJPEGImage jpeg;
     jpeg.LoadFromFile(name);
-    *picture = jpeg.Bitmap();
+    *picture = jpeg.TakeBitmap();  // the picture is held once, also while it is read
   }
   return picture;
 }

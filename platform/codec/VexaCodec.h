@@ -24,6 +24,8 @@
 // alone checks the image itself.
 #include <cstdint>
 
+#include "platform/graphics/PictureBudget.h"
+
 #if defined(__GNUC__)
 #define VEXA_EXPORT __attribute__((visibility("default")))
 #else
@@ -53,9 +55,10 @@ VEXA_EXPORT int vexa_decode(const void* in, int inLength, void* out,
                             int* outLength, const void* key);
 }
 
-// Largest plain image either direction handles (256 MiB): far above any
-// stroke file, low enough that a forged promise cannot exhaust memory.
-inline constexpr std::int64_t kVexaMaxPlain = 256LL << 20;
+// Largest plain image either direction handles: a stroke file with the
+// largest background picture and room for its items, low enough that a
+// forged promise cannot exhaust memory.
+inline constexpr std::int64_t kVexaMaxPlain = std::int64_t(kStrokeImageBudget);
 inline constexpr int kVexaHeaderSize = 40;
 inline constexpr int kVexaTagSize = 16;
 inline constexpr int kVexaKeySize = 32;

@@ -43,6 +43,16 @@ void Free(void* p, std::size_t bytes) noexcept {
 
 }  // namespace pixels
 
+void CheckPictureSize(const std::string& name, std::uint64_t width, std::uint64_t height, std::size_t budget) {
+  constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+  // Both sides come from 32-bit header fields, so the product fits.
+  const std::uint64_t bytes = ((width * 3 + 3) & ~std::uint64_t(3)) * height;
+  if (bytes <= budget) return;
+  throw EPictureTooLarge(name + ": the picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                         " pixels needs " + std::to_string((bytes + kMiB - 1) / kMiB) + " MiB, more than the " +
+                         std::to_string(budget / kMiB) + " MiB a picture may take");
+}
+
 TBitmap::TBitmap() = default;
 
 TBitmap::TBitmap(int width, int height) { SetSize(width, height); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/PictureBudget.h"
 
 class TCanvas;
 
@@ -37,6 +38,11 @@ struct TAllocator {
 
 enum class TPixelFormat { pf24bit };
 enum class TTransparentMode { tmAuto, tmFixed };
+
+// Raises EPictureTooLarge, naming the file and the picture's size, when a
+// picture of width x height pixels needs more pixel bytes than budget.
+void CheckPictureSize(const std::string& name, std::uint64_t width, std::uint64_t height,
+                      std::size_t budget = kPictureBudget);
 
 class TBitmap {
  public:
@@ -97,14 +103,17 @@ class TBitmap {
   // 1, 4, 8, 16, 24 and 32 bits (8 and 4 also run-length coded, 16 and 32
   // also with colour masks) and top-down rows, converted to 24 bits; a
   // picture without pixels loads empty. Only regular files are opened, so a
-  // FIFO at the path fails at once. Failures, running out of memory among
-  // them, raise EPictureError naming the file or "stream".
+  // FIFO at the path fails at once. A picture beyond kPictureBudget raises
+  // EPictureTooLarge before its pixels are allocated; other failures,
+  // running out of memory among them, raise EPictureError naming the file
+  // or "stream".
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;
   // Reads one BMP from the stream's current position and leaves the stream
   // just behind it.
   void LoadFromStream(std::istream& in);
-  // The same, refusing a picture of more than maxPixelBytes pixel bytes.
+  // The same, refusing a picture of more than maxPixelBytes pixel bytes
+  // (the others refuse one beyond kPictureBudget).
   void LoadFromStream(std::istream& in, std::size_t maxPixelBytes);
   void SaveToStream(std::ostream& out) const;
   // The byte count SaveToStream writes.

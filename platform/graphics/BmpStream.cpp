@@ -1,6 +1,6 @@
 // BMP files and streams: a 24-bit writer and a reader of the common depths.
 // The reader trusts nothing in the headers: every size is checked against the
-// bytes that actually arrive and against the bitmap size cap before anything
+// bytes that actually arrive and against the picture budget before anything
 // large is allocated.
 #include <algorithm>
 #include <cstring>
@@ -254,10 +254,6 @@ void KeepTransparency(const TBitmap& from, TBitmap& to) {
   to.TransparentColor = from.TransparentColor;
 }
 
-// A run of 255 pixels in two bytes is the most run-length data can say; a
-// picture larger than its data could fill is refused before it is made.
-constexpr std::uint64_t kRunLengthPixelsPerTwoBytes = 255;
-
 void ReadBmp(std::istream& in, TBitmap& out, const std::string& name, std::size_t maxPixelBytes) {
   const Header h = ReadHeaders(in, name);
   // Indices beyond the stored table read as black.
@@ -273,16 +269,11 @@ void ReadBmp(std::istream& in, TBitmap& out, const std::string& name, std::size_
     if (h.offBits < consumed) Fail(name, "BMP pixel data overlaps its headers");
     Skip(in, h.offBits - consumed, name);
   }
-  const std::int64_t stride = (h.width * 3 + 3) & ~std::int64_t(3);
-  if (h.width > std::numeric_limits<int>::max() / 4 || h.height > std::numeric_limits<int>::max() ||
-      stride * h.height > std::int64_t(std::min(maxPixelBytes, TBitmap::kMaxPixelBytes)))
+  if (h.width > std::numeric_limits<int>::max() / 4 || h.height > std::numeric_limits<int>::max())
     Fail(name, "BMP of " + std::to_string(h.width) + " x " + std::to_string(h.height) +
                    " pixels is larger than a bitmap may be");
+  CheckPictureSize(name, std::uint64_t(h.width), std::uint64_t(h.height), std::min(maxPixelBytes, kPictureBudget));
   const bool runLength = h.compression == kRle8 || h.compression == kRle4;
-  if (runLength &&
-      std::uint64_t(h.width) * std::uint64_t(h.height) > std::uint64_t(h.imageSize) / 2 * kRunLengthPixelsPerTwoBytes)
-    Fail(name, "run-length BMP data of " + std::to_string(h.imageSize) + " bytes cannot fill " +
-                   std::to_string(h.width) + " x " + std::to_string(h.height) + " pixels");
   const std::size_t rowBytes = RowBytes(h.width, h.bits);
   const std::size_t dataBytes = runLength ? h.imageSize : rowBytes * std::size_t(h.height);
   // Where the stream can tell what is left, a short file fails before the
@@ -371,7 +362,7 @@ static void ReadBmpOrFail(std::istream& in, TBitmap& out, const std::string& nam
   }
 }
 
-void TBitmap::LoadFromStream(std::istream& in) { ReadBmpOrFail(in, *this, "stream", kMaxPixelBytes); }
+void TBitmap::LoadFromStream(std::istream& in) { ReadBmpOrFail(in, *this, "stream", kPictureBudget); }
 
 void TBitmap::LoadFromStream(std::istream& in, std::size_t maxPixelBytes) {
   ReadBmpOrFail(in, *this, "stream", maxPixelBytes);
@@ -392,5 +383,5 @@ void TBitmap::SaveToFile(const std::string& path) const {
 void TBitmap::LoadFromFile(const std::string& path) {
   shell::TRegularFileStream in(path);
   if (!in.Opened()) throw EPictureError(path + ": cannot open the picture file");
-  ReadBmpOrFail(in, *this, path, kMaxPixelBytes);
+  ReadBmpOrFail(in, *this, path, kPictureBudget);
 }

@@ -51,3 +51,9 @@ class EPictureError : public EPlatformError {
  public:
   using EPlatformError::EPlatformError;
 };
+
+// A picture refused for its size, before any of its pixels exist.
+class EPictureTooLarge : public EPictureError {
+ public:
+  using EPictureError::EPictureError;
+};

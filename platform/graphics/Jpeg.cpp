@@ -7,8 +7,8 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -44,11 +44,39 @@ void OnMessage(j_common_ptr cinfo, int level) {
   cinfo->err->num_warnings++;
 }
 
-// Huffman data spends at least one bit on each 8 x 8 block of a component
-// (two when both its DC and AC codes are present), so no honest picture
-// holds more than 512 pixels per byte; more than twice that is a picture
-// its data cannot fill, refused before anything of its size is allocated.
-constexpr std::uint64_t kMaxPixelsPerByte = 1024;
+// Huffman data spends at least one bit on each block of a component it
+// codes, and its first scan codes one component whole, so a picture whose
+// sparsest component has more blocks than the data has bits is one the data
+// cannot fill: refused before anything of its size is allocated.
+// Arithmetic coding has no such floor: past its data the decoder reads
+// zeros, legally, so a plain sheet of any size fits in a few hundred bytes,
+// and only the budget bounds it.
+bool DataCanFill(const jpeg_decompress_struct& cinfo, std::size_t size) {
+  if (cinfo.arith_code) return true;
+  std::uint64_t fewest = UINT64_MAX;
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    const jpeg_component_info& c = cinfo.comp_info[i];
+    fewest = std::min(fewest, std::uint64_t(c.width_in_blocks) * c.height_in_blocks);
+  }
+  return fewest / 8 <= size;
+}
+
+// What libjpeg may allocate: its tables and rows within a floor, and for a
+// picture of several scans the coefficients of every block, kept while the
+// scans arrive: two bytes a sample, so twice the pixels of three full-size
+// components. Up to that much a picture may take beside its pixels; one
+// that needs more (four full-size components near the budget) is refused.
+constexpr std::uint64_t kLibraryFloor = std::uint64_t(16) << 20;
+constexpr std::uint64_t kMaxCoefficientBytes = 2 * std::uint64_t(kPictureBudget);
+std::uint64_t CoefficientBytes(jpeg_decompress_struct& cinfo) {
+  if (!jpeg_has_multiple_scans(&cinfo)) return 0;
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < cinfo.num_components; ++i)
+    blocks += std::uint64_t(cinfo.comp_info[i].width_in_blocks) * cinfo.comp_info[i].height_in_blocks;
+  return blocks * sizeof(JBLOCK);
+}
+
+std::string MiB(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; }
 
 void InitErrors(ErrorManager& err) {
   jpeg_std_error(&err.pub);
@@ -68,8 +96,9 @@ void CmykToBgr(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, bool inve
   }
 }
 
-// Returns false with err.message set on failure.
-bool Decode(const std::uint8_t* data, std::size_t size, TBitmap& out, ErrorManager& err) {
+// Returns false with err.message set on failure of libjpeg; a picture
+// refused by its header raises the picture error.
+bool Decode(const std::uint8_t* data, std::size_t bytes, const std::string& name, TBitmap& out, ErrorManager& err) {
   jpeg_decompress_struct cinfo;
   cinfo.err = &err.pub;
   if (setjmp(err.jump)) {
@@ -77,26 +106,24 @@ bool Decode(const std::uint8_t* data, std::size_t size, TBitmap& out, ErrorManag
     return false;
   }
   jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = long(TBitmap::kMaxPixelBytes);
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  cinfo.mem->max_memory_to_use = long(kLibraryFloor);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(bytes));
   jpeg_read_header(&cinfo, TRUE);
-  if (std::uint64_t(cinfo.image_width) * cinfo.image_height > std::uint64_t(size) * kMaxPixelsPerByte) {
-    std::snprintf(err.message, sizeof err.message, "JPEG data of %zu bytes cannot fill %u x %u pixels", size,
-                  unsigned(cinfo.image_width), unsigned(cinfo.image_height));
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&cinfo);
-  const std::uint64_t stride = (std::uint64_t(cinfo.output_width) * 3 + 3) & ~std::uint64_t(3);
-  if (cinfo.output_width > 0x7FFFFFF || stride * cinfo.output_height > TBitmap::kMaxPixelBytes) {
-    std::snprintf(err.message, sizeof err.message, "JPEG of %u x %u pixels is larger than a bitmap may be",
-                  unsigned(cinfo.output_width), unsigned(cinfo.output_height));
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
+  const std::uint64_t coefficients = CoefficientBytes(cinfo);
   try {
+    const std::string size = std::to_string(cinfo.output_width) + " x " + std::to_string(cinfo.output_height);
+    CheckPictureSize(name, cinfo.output_width, cinfo.output_height);
+    if (coefficients > kMaxCoefficientBytes)
+      throw EPictureTooLarge(name + ": the picture of " + size + " pixels needs " + MiB(coefficients) +
+                             " while its scans are read, more than the " + MiB(kMaxCoefficientBytes) +
+                             " a picture may take beside its pixels");
+    if (!DataCanFill(cinfo, bytes))
+      throw EPictureError(name + ": JPEG data of " + std::to_string(bytes) + " bytes cannot fill " + size +
+                          " pixels");
+    cinfo.mem->max_memory_to_use = long(kLibraryFloor + coefficients);
     out.SetSize(int(cinfo.output_width), int(cinfo.output_height));
   } catch (...) {
     jpeg_destroy_decompress(&cinfo);
@@ -170,7 +197,7 @@ TBitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, const std::string
   InitErrors(err);
   TBitmap bitmap;
   try {
-    if (!Decode(data, size, bitmap, err)) throw EPictureError(name + ": " + err.message);
+    if (!Decode(data, size, name, bitmap, err)) throw EPictureError(name + ": " + err.message);
   } catch (const EGraphicsError& e) {
     throw EPictureError(name + ": " + e.what());
   } catch (const std::bad_alloc&) {

@@ -1129,6 +1129,44 @@ TEST_F(StrokeFileTest, WholeSheetMaskedStampsReadBack) {
   EXPECT_EQ(last.Pixel(2, 7), RGB(255, 0, 0));
 }
 
+// Whatever is taken in as a picture can be saved: a background of the whole
+// picture budget (read from a run-length file of a few bytes) goes into a
+// stroke file beside a stroke, and both come back.
+TEST_F(StrokeFileTest, BackgroundOfTheWholePictureBudgetIsSavedAndRead) {
+  const int w = 8192, h = int(kPictureBudget / std::size_t(TBitmap::StrideFor(w)));
+  {
+    // 8 bits, run-length, colour 0 a paper tone; its one code ends the picture.
+    Bytes bmp(14 + 40 + 4, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
+    bmp[0] = 'B', bmp[1] = 'M';
+    put32(2, 14 + 40 + 4 + 2);
+    put32(10, 14 + 40 + 4);
+    put32(14, 40);
+    put32(18, std::uint32_t(w));
+    put32(22, std::uint32_t(h));
+    bmp[26] = 1, bmp[28] = 8, bmp[30] = 1;
+    put32(34, 2);
+    put32(46, 1);
+    bmp[54] = 0xD8, bmp[55] = 0xE8, bmp[56] = 0xF0;
+    bmp.insert(bmp.end(), {0, 1});
+    Store(Path("paper.bmp"), bmp);
+    TPenReplay2 doc(1024, 718);
+    AddStroke(doc, 1000);
+    doc.FBackground = std::make_unique<TBitmap>();
+    doc.FBackground->LoadFromFile(Path("paper.bmp"));
+    ASSERT_EQ(doc.FBackground->ImageSize(), kPictureBudget);
+    doc.FBackKind = 2;
+    ASSERT_EQ(doc.SaveToFile(Path("paper.stk"), 1, nullptr, nullptr), 0);
+  }
+  auto back = Reader();
+  ASSERT_EQ(back->LoadFromFile(Path("paper.stk")), 0);
+  EXPECT_EQ(back->GetCount(), 1);
+  ASSERT_TRUE(back->FBackground);
+  EXPECT_EQ(back->FBackground->Width(), w);
+  EXPECT_EQ(back->FBackground->Height(), h);
+  EXPECT_EQ(back->FBackground->Pixel(w - 1, h - 1), RGB(240, 232, 216));
+}
+
 // Files larger than anything the reading accepts are refused by their size
 // and first bytes, without being read: 4 past the codec's limit, 2 when the
 // size field cannot match.

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <cstring>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "dialogs/BGDlg.h"
@@ -163,6 +166,70 @@ TEST(CommandLine, BackgroundPicture) {
     ASSERT_TRUE(A::FBackImage(*w)) << "the new bitmap stays, empty";
     EXPECT_TRUE(A::FBackImage(*w)->Empty());
     EXPECT_EQ(A::FBGDialog(*w)->FPendingImage, env.Root + "x.png") << "the chooser keeps its preset";
+    EXPECT_EQ(A::FOutWidth(*w), 1024) << "the processing ended";
+  }
+}
+
+namespace {
+
+// Files that claim pictures past the budget in a few bytes: a BMP header of
+// 8192 x 8193 pixels and a JPEG frame of 9500 x 9500.
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+}
+std::vector<std::uint8_t> BmpClaiming(int width, int height) {
+  std::stringstream bytes;
+  TBitmap(1, 1).SaveToStream(bytes);
+  std::string s = bytes.str();
+  std::memcpy(&s[18], &width, 4);
+  std::memcpy(&s[22], &height, 4);
+  return {s.begin(), s.end()};
+}
+std::vector<std::uint8_t> JpegClaiming(int width, int height) {
+  std::vector<std::uint8_t> jpeg = EncodeJpeg(Filled(16, 16, clWhite), 90, "plain");
+  for (std::size_t i = 2; i + 8 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = std::uint8_t(height >> 8), jpeg[i + 6] = std::uint8_t(height);
+      jpeg[i + 7] = std::uint8_t(width >> 8), jpeg[i + 8] = std::uint8_t(width);
+      break;
+    }
+  return jpeg;
+}
+
+}  // namespace
+
+// A picture past the budget is refused as it is read, with a message that
+// names the file and its size, and the background taken before stays.
+TEST(CommandLine, APictureBeyondTheBudgetIsRefusedAndChangesNothing) {
+  TWindowEnv env;
+  const TColor blue = 0xFF0000;
+  Filled(200, 100, blue).SaveToFile(env.Root + "x.bmp");
+  WriteFile(env.Root + "big.bmp", BmpClaiming(8192, 8193));
+  WriteFile(env.Root + "big.jpg", JpegClaiming(9500, 9500));
+  const struct Case {
+    const char* name;
+    const char* size;
+  } cases[] = {{"big.bmp", "8192 x 8193"}, {"big.jpg", "9500 x 9500"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    env.Dialogs->Calls.clear();
+    auto w = MakeWindow();
+    Arguments(*w, {"-b:" + env.Root + "x.bmp"});
+    Arguments(*w, {"-b:" + env.Root + c.name, "-w:800"});
+    ASSERT_EQ(env.Dialogs->Messages().size(), 1u);
+    const std::string message = env.Dialogs->Messages()[0];
+    EXPECT_NE(message.find(env.Root + c.name), std::string::npos) << message;
+    EXPECT_NE(message.find(c.size), std::string::npos) << message;
+    EXPECT_EQ(A::FBackKind(*w), 2);
+    ASSERT_TRUE(A::FBackImage(*w));
+    EXPECT_EQ(A::FBackImage(*w)->Width(), 200);
+    EXPECT_EQ(A::FBGDialog(*w)->FPendingImage, env.Root + "x.bmp");
+    ASSERT_TRUE(A::FDocument(*w)->FBackground);
+    EXPECT_EQ(A::FDocument(*w)->FBackground->Width(), 200);
+    EXPECT_EQ(w->ImgA->Picture()->Pixel(512, 359), blue);
     EXPECT_EQ(A::FOutWidth(*w), 1024) << "the processing ended";
   }
 }

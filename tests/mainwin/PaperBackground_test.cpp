@@ -7,6 +7,7 @@
 #include "dialogs/BGDlg.h"
 #include "platform/graphics/Jpeg.h"
 #include "tests/mainwin/PaperViewKit.h"
+#include "tests/support/HostileFiles.h"
 
 namespace {
 
@@ -66,6 +67,19 @@ TEST_F(PaperTest, PicturesLoadByTheirUpperCasedExtension) {
   for (const char* name : {"p.bmp", "q.BmP", "p.jpeg", "p.jpg", "p.photo"})
     EXPECT_EQ(LoadBackgroundPicture(env->Root + name)->Width(), 8) << name;
   EXPECT_THROW(LoadBackgroundPicture(env->Root + "bmp.png"), EPictureError);
+}
+
+// A JPEG's pixels are handed over once decoded, never copied: the picture
+// is held once while it is read.
+TEST_F(PaperTest, AJpegPictureIsHeldOnceWhileItIsRead) {
+  const int width = 4000, height = 3000;
+  TJPEGImage jpeg;
+  jpeg.Assign(*Solid(width, height, 0x336699));
+  jpeg.SaveToFile(env->Root + "large.jpg");
+  const long long pixels = (long long)TBitmap::StrideFor(width) * height;
+  const long long growth = hostile::PeakGrowth([&] { LoadBackgroundPicture(env->Root + "large.jpg"); });
+  ASSERT_GE(growth, 0);
+  EXPECT_LT(growth, pixels * 3 / 2);
 }
 
 TEST_F(PaperTest, ImagesAreLightenedByTheChosenLevel) {

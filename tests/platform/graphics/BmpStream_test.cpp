@@ -389,8 +389,8 @@ TEST(BmpStream, ReadsSixteenBitLayouts) {
   }
 }
 
-// Run-length data of a few bytes cannot fill millions of pixels: such a
-// picture is refused before its bitmap exists, and the reading stays small.
+// Run-length data of a few bytes that claims 160 million pixels, past the
+// budget: refused before its bitmap exists, and the reading stays small.
 TEST(BmpStream, RunLengthBombIsRefusedWithinLittleMemory) {
   RawBmp r;
   r.bits = 8, r.compression = 1, r.width = 16000, r.height = 10000, r.pixelBytes = 1024 + 6, r.offBits = 54 + 1024;
@@ -423,4 +423,114 @@ TEST(BmpStream, FifoOrFolderAtThePathFailsAtOnce) {
   EXPECT_THROW(b.LoadFromFile(fifo), EPictureError);
   EXPECT_THROW(b.LoadFromFile(dir / "."), EPictureError);
   EXPECT_FALSE(guard.Blocked());
+}
+
+namespace {
+
+// An 8-bit run-length BMP written byte by byte: colour 0 a paper tone,
+// colour 1 red, then the coded rows as given.
+constexpr TColor kPaperTone = RGB(240, 232, 216);
+std::string RunLength8(int width, int height, const std::string& runs) {
+  RawBmp raw;
+  raw.width = width, raw.height = height, raw.bits = 8, raw.compression = 1, raw.colours = 2, raw.offBits = 54 + 8;
+  raw.pixelBytes = 0;
+  std::string s = raw.Bytes();
+  const std::uint32_t size = std::uint32_t(runs.size()), fileSize = std::uint32_t(s.size() + 8 + runs.size());
+  std::memcpy(&s[34], &size, 4);
+  std::memcpy(&s[2], &fileSize, 4);
+  s += std::string("\xD8\xE8\xF0\x00\x00\x00\xFF\x00", 8);
+  return s + runs;
+}
+
+std::string Repeat(const std::string& row, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += row;
+  return s;
+}
+
+}  // namespace
+
+// Rows that end early by end of line, a jump or end of picture legally leave
+// pixels unwritten, however few bytes the data then takes: the picture reads
+// whole, unwritten pixels in colour 0. Data cut short still fails.
+TEST(BmpStream, RunLengthRowsEndingEarlyReadWhole) {
+  const int w = 1024, h = 718;
+  const std::string redThenEnd("\x28\x01\x00\x00", 4);  // 40 red, end of line
+  const std::string end("\x00\x01", 2);
+  const struct Case {
+    const char* what;
+    std::string runs;
+    bool (*red)(int x, int rowFromBottom);
+  } cases[] = {
+      {"40 red a row, end of line", Repeat(redThenEnd, h) + end, [](int x, int) { return x < 40; }},
+      {"a jump inside each row", Repeat(std::string("\x14\x01\x00\x02\x14\x00\x14\x01\x00\x00", 10), h) + end,
+       [](int x, int) { return x < 20 || (x >= 40 && x < 60); }},
+      {"end of picture halfway", Repeat(redThenEnd, h / 2) + end,
+       [](int x, int row) { return x < 40 && row < h / 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = RunLength8(w, h, c.runs);
+    EXPECT_LT(file.size(), 8000u);
+    std::istringstream in(file);
+    TBitmap b;
+    ASSERT_NO_THROW(b.LoadFromStream(in));
+    ASSERT_EQ(b.Width(), w);
+    ASSERT_EQ(b.Height(), h);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) wrong += b.Pixel(x, y) != (c.red(x, h - 1 - y) ? RGB(255, 0, 0) : kPaperTone);
+    EXPECT_EQ(wrong, 0);
+  }
+  std::string cut = RunLength8(w, h, Repeat(redThenEnd, h) + end);
+  cut.resize(cut.size() - 100);
+  std::istringstream in(cut);
+  TBitmap b;
+  EXPECT_THROW(b.LoadFromStream(in), EPictureError) << "data shorter than its size field";
+}
+
+// A picture past the budget is refused by its header, before its pixels
+// exist, with a message that names it and its size; one at the budget
+// passes the same check.
+TEST(BmpStream, PictureBeyondTheBudgetIsRefusedBeforeItsPixels) {
+  const int side = 8192;
+  ASSERT_EQ(std::size_t(TBitmap::StrideFor(side)) * side, kPictureBudget);
+  EXPECT_NO_THROW(CheckPictureSize("at", side, side));
+  const struct Case {
+    const char* what;
+    std::int32_t width, height;
+    std::uint16_t bits;
+    std::uint32_t compression;
+  } cases[] = {
+      {"24 bits, one row too many", side, side + 1, 24, 0},
+      {"run-length, one column too many", side + 1, side, 8, 1},
+      {"1 bit", 100000, 20000, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawBmp r;
+    r.width = c.width, r.height = c.height, r.bits = c.bits, r.compression = c.compression, r.pixelBytes = 64;
+    r.offBits = 54 + (c.bits <= 8 ? 4u << c.bits : 0u);
+    std::string bytes = r.Bytes() + std::string(r.offBits, '\0');
+    std::memcpy(&bytes[34], "\x40\0\0\0", 4);
+    std::string message;
+    const long long growth = hostile::PeakGrowth([&] {
+      std::istringstream in(bytes);
+      TBitmap b;
+      b.LoadFromStream(in);
+      std::_Exit(3);
+    });
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, 16ll << 20);
+    try {
+      std::istringstream in(bytes);
+      TBitmap b;
+      b.LoadFromStream(in);
+      ADD_FAILURE() << "read";
+    } catch (const EPictureTooLarge& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message.rfind("stream: ", 0), 0u) << message;
+    EXPECT_NE(message.find(std::to_string(c.width) + " x " + std::to_string(c.height)), std::string::npos) << message;
+  }
 }

@@ -1,7 +1,9 @@
 #include "platform/graphics/Jpeg.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -189,4 +191,112 @@ TEST(Jpeg, FifoOrFolderAtThePathFailsAtOnce) {
   EXPECT_THROW(jpeg.LoadFromFile(fifo), EPictureError);
   EXPECT_THROW(jpeg.LoadFromFile(dir / "."), EPictureError);
   EXPECT_FALSE(guard.Blocked());
+}
+
+namespace {
+
+// A plain sheet of one colour, coded by libjpeg with arithmetic coding; in
+// CMYK, four full-size components.
+std::vector<std::uint8_t> ArithmeticJpeg(int width, int height, TColor colour, bool progressive, bool cmyk = false) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr errors;
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = JDIMENSION(width);
+  c.image_height = JDIMENSION(height);
+  c.input_components = cmyk ? 4 : 3;
+  c.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&c);
+  c.arith_code = TRUE;
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row;
+  for (int x = 0; x < width; ++x) {
+    row.insert(row.end(), {GetRValue(colour), GetGValue(colour), GetBValue(colour)});
+    if (cmyk) row.push_back(0);
+  }
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<std::uint8_t> bytes(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return bytes;
+}
+
+// The frame header's height and width set to other values.
+void ClaimSize(std::vector<std::uint8_t>& jpeg, std::uint8_t frameMarker, int width, int height) {
+  const std::size_t sof = MarkerAt(jpeg, frameMarker);
+  ASSERT_GT(sof, 0u);
+  jpeg[sof + 5] = std::uint8_t(height >> 8), jpeg[sof + 6] = std::uint8_t(height);
+  jpeg[sof + 7] = std::uint8_t(width >> 8), jpeg[sof + 8] = std::uint8_t(width);
+}
+
+}  // namespace
+
+// Past its data an arithmetic decoder reads zeros, legally, so a plain
+// sheet takes a few hundred bytes: far more pixels a byte than Huffman data
+// can hold, and read all the same; the progressive one keeps every block's
+// coefficients while it is read. Cut short, either still fails.
+TEST(Jpeg, ArithmeticCodedPlainSheetIsRead) {
+  const TColor paper = RGB(250, 244, 230);
+  for (const bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "sequential");
+    const std::vector<std::uint8_t> bytes = ArithmeticJpeg(1024, 718, paper, progressive);
+    if (!progressive) {
+      EXPECT_LT(bytes.size(), 718u) << "more than 1024 pixels a byte";
+    }
+    TBitmap read;
+    ASSERT_NO_THROW(read = DecodeJpeg(bytes.data(), bytes.size(), "stream"));
+    ASSERT_EQ(read.Width(), 1024);
+    ASSERT_EQ(read.Height(), 718);
+    int worst = 0;
+    for (int y = 0; y < 718; ++y)
+      for (int x = 0; x < 1024; ++x) {
+        const TColor p = read.Pixel(x, y);
+        worst = std::max({worst, std::abs(GetRValue(p) - GetRValue(paper)), std::abs(GetGValue(p) - GetGValue(paper)),
+                          std::abs(GetBValue(p) - GetBValue(paper))});
+      }
+    EXPECT_LE(worst, 2);
+    std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 8);
+    ExpectPictureError(cut, "cut short");
+  }
+}
+
+// A frame past the budget is refused by its header, whatever the coding,
+// with a message that names the picture and its size, before its pixels
+// exist; so is one of several scans whose coefficients would take more than
+// twice the budget beside them, which only four full-size components reach.
+TEST(Jpeg, PictureBeyondTheBudgetIsRefusedBeforeItsPixels) {
+  const struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t frameMarker;
+    int width, height;
+  } cases[] = {
+      {"Huffman", EncodeJpeg(Smooth(16, 16), 90, "stream"), 0xC0, 8192, 8193},
+      {"arithmetic", ArithmeticJpeg(16, 16, clWhite, false), 0xC9, 8192, 8193},
+      {"arithmetic, progressive", ArithmeticJpeg(16, 16, clWhite, true), 0xCA, 8192, 8193},
+      {"CMYK, progressive", ArithmeticJpeg(16, 16, clWhite, true, true), 0xCA, 7200, 7200},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.what);
+    ClaimSize(c.bytes, c.frameMarker, c.width, c.height);
+    const long long growth = hostile::PeakGrowth([&] { DecodeJpeg(c.bytes.data(), c.bytes.size(), "big.jpg"); });
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, 16ll << 20);
+    try {
+      DecodeJpeg(c.bytes.data(), c.bytes.size(), "big.jpg");
+      ADD_FAILURE() << "read";
+    } catch (const EPictureTooLarge& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("big.jpg: ", 0), 0u) << e.what();
+      const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+      EXPECT_NE(std::string(e.what()).find(size), std::string::npos) << e.what();
+    }
+  }
 }
