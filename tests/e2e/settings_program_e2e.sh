@@ -61,16 +61,21 @@ grep -q '"Stamp_Path"' "$store" && fail "a default folder was stored"
 
 start_main "Alice" "$program"  # the settings program stored no author
 has_icon "$main" || fail "the main window has no program icon"
-# A light stroke across the panel at a third of the pressure range.
-stroke 100 300 900 300 800 250 5 | write_with_pen
+# A light stroke across the panel at a third of the pressure range, 1600
+# points 5 ms apart.
+began=$(now_ms)
+stroke 100 300 900 300 1600 250 5 | write_with_pen
+wrote=$(($(now_ms) - began))
 shot stroke
 # With the maximum at 300, pressure 250 is most of the full 10-pixel brush;
 # with the default maximum it would be a quarter of it.
 thick=$(convert "$work/stroke.png" -crop 1x60+500+270 +repage -threshold 50% -negate -format '%[fx:mean*60]' info:)
 above "$thick" 11.5 || fail "the stroke is only $thick pixels thick"
 
-# Ctrl+P replays from an empty sheet, 10 points a tick of 33 ms: the 800
-# points within 2.7 s; at 3 points a tick they would take 8.8 s.
+# Ctrl+P replays from an empty sheet, 10 points a tick of 33 ms: the 1600
+# points in two thirds of the time the pen took to write them; at the
+# default 3 points a tick in more than twice that time. Both run on timers of
+# the program, which a loaded machine slows alike.
 near_end() {
   shot replay
   intensity=$(intensity_at replay 860 300)
@@ -82,7 +87,7 @@ xdotool key ctrl+p
 wait_for 10 "the sheet emptied for the replay" emptied
 wait_for 20 "the replay at the stroke's end" replayed
 took=$(($(now_ms) - started))
-[ "$took" -lt 5000 ] || fail "the replay took $took ms"
+[ $((took * 10)) -lt $((wrote * 12)) ] || fail "the replay took $took ms, the writing $wrote ms"
 
 stop_program
-echo "ok: stroke $thick pixels thick, replay in $took ms"
+echo "ok: stroke $thick pixels thick, written in $wrote ms, replayed in $took ms"

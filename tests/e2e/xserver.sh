@@ -10,7 +10,8 @@ err=/dev/null
 xvfb=""
 cleanup() {
   [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  # Gone before the next run may take its display number.
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -39,6 +40,9 @@ start_xserver() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   wait_for 10 "display from Xvfb" test -s "$work/display"
-  export DISPLAY=":$(head -1 "$work/display")"
+  DISPLAY=":$(head -1 "$work/display")"
+  export DISPLAY
   unset QT_QPA_PLATFORM
+  wait_for 10 "X server answering on $DISPLAY" xdpyinfo_quiet
 }
+xdpyinfo_quiet() { xdpyinfo >/dev/null 2>&1; }
