@@ -26,7 +26,7 @@ wait_for 20 "the window at (150, 20)" moved
 # still blank here.
 shot moved
 for point in "550 320" "740 415" "700 340" "400 300"; do
-  white_at moved $point || fail "ink at ($point) before the pen wrote"
+  white_at moved $point || fail "ink at ($point) already when the window has moved: the stroke must come after the move"
 done
 
 stroke 200 200 600 400 80 800 | write_with_pen
