@@ -2,7 +2,6 @@
 // message loop.
 #include <QSocketNotifier>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "platform/shell/ProcessSignals.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StderrDialogs.h"
 #include "resources/ProgramIcons.h"
 
 TLoginDlg* LoginDlg = nullptr;
@@ -53,33 +53,6 @@ void CloseOnStopSignals(QObject* context) {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, nullptr);
 }
-
-// With ZUMO_MESSAGES_TO_STDERR set (tests), message boxes print their text
-// to stderr and answer OK; file dialogs are cancelled, or shown as usual
-// when the variable says "messages".
-class TStderrDialogs : public ui::TDialogBackend {
- public:
-  explicit TStderrDialogs(std::unique_ptr<ui::TDialogBackend> files) : FFiles(std::move(files)) {}
-  int MessageBox(QWidget*, const std::string& text, const std::string&, unsigned flags) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-    return (flags & 0x0F) == ui::MB_YESNO || (flags & 0x0F) == ui::MB_YESNOCANCEL ? ui::mrYes : ui::mrOk;
-  }
-  bool OpenFile(QWidget* owner, ui::TFileRequest& request) override {
-    return FFiles && FFiles->OpenFile(owner, request);
-  }
-  bool SaveFile(QWidget* owner, ui::TFileRequest& request) override {
-    return FFiles && FFiles->SaveFile(owner, request);
-  }
-  bool PickFolder(QWidget*, const std::string&, const std::string&, std::string& chosen) override {
-    chosen.clear();
-    return false;
-  }
-  bool PrintSetup(QWidget*, QPrinter&) override { return false; }
-
- private:
-  std::unique_ptr<ui::TDialogBackend> FFiles;
-};
 
 int Run(ui::TApplication& app) {
   CloseOnStopSignals(&app);
@@ -118,9 +91,11 @@ int main(int argc, char** argv) {
   shell::IgnoreFileSizeSignal();
   ui::TApplication app(argc, argv);
   QApplication::setWindowIcon(ProgramIcon(TProgramIcon::Zumo3B));
+  // Scripted runs: message boxes on stderr; the pickers shown as usual when
+  // the variable says "messages", else cancelled.
   if (const char* mode = std::getenv("ZUMO_MESSAGES_TO_STDERR")) {
-    const bool files = std::string(mode) == "messages";
-    ui::SetDialogBackend(std::make_unique<TStderrDialogs>(files ? ui::MakeQtDialogBackend() : nullptr));
+    const bool pickers = std::string(mode) == "messages";
+    ui::SetDialogBackend(ui::MakeStderrDialogBackend(pickers ? ui::MakeQtDialogBackend() : nullptr));
   }
   try {
     return Run(app);

@@ -9,8 +9,8 @@
 // bottom-left corner and Y growing upward. Pressure runs 0 .. 1023.
 //
 // Test packet source: when the environment variable ZUMO_TABLET_SCRIPT names
-// a readable text file, every context opened on a window also plays that
-// file's packets, as if a pen had produced them, on a timer. One packet a
+// a file, every context opened on a window also plays the packets of the
+// scripts put there, as if a pen had produced them, on a timer. One packet a
 // line:
 //
 //     <delay ms> <x> <y> <pressure>
@@ -18,9 +18,14 @@
 // x and y are pixels of the window the context was opened on (the window's
 // own top-left is 0 0, Y down; fractions allowed), pressure 0 .. 1023 (0 is
 // the pen lifted). The delay counts from the packet before, the first one's
-// from the moment the window is first visible. Blank lines and lines starting
-// with '#' are skipped, as are lines that do not parse. Without the variable
-// nothing is read.
+// from the moment the window is visible and the file is there. The file is
+// a mailbox: once the window has taken a script's last packet and repainted,
+// the file is removed and the next one is waited for. So a test starts the
+// pen by putting a script there (whole, by a rename) and knows the ink is
+// drawn when the file is gone. Only a regular file is read; a device, a FIFO
+// or a file of more than 4 MiB ends the source. Blank lines and lines
+// starting with '#' are skipped, as are lines that do not parse. Without the
+// variable nothing is read.
 #include <cstdint>
 
 extern "C" {

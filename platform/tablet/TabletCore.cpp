@@ -110,6 +110,10 @@ bool PacketQueue::Take(UINT serial, PACKET* out) {
   return true;
 }
 
+bool PacketQueue::Holds(UINT serial) const {
+  return std::any_of(FItems.begin(), FItems.end(), [&](const Item& i) { return i.serial == serial; });
+}
+
 int PacketQueue::TakeOldest(int max, PACKET* out) {
   const int n = std::clamp<long long>(max, 0, static_cast<long long>(FItems.size()));
   for (int i = 0; i < n; ++i) {

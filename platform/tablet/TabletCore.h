@@ -56,6 +56,8 @@ class PacketQueue {
   bool Take(UINT serial, PACKET* out);
   // Up to max of the oldest packets into out (when not null), removed.
   int TakeOldest(int max, PACKET* out);
+  // Whether the packet of that serial still waits.
+  bool Holds(UINT serial) const;
   std::size_t Size() const { return FItems.size(); }
   UINT LastSerial() const { return FNext == 1 ? 0 : FNext - 1; }
 

@@ -8,11 +8,14 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "platform/shell/Files.h"
 #include "platform/tablet/TabletCore.h"
 #include "platform/tablet/TabletEvent.h"
 
@@ -21,6 +24,11 @@
 namespace {
 
 using namespace tablet;
+
+// How often the script source looks for the window and the file.
+constexpr int kScriptPollMs = 20;
+// Far more than any script a test writes.
+constexpr std::size_t kMaxScriptBytes = std::size_t(4) << 20;
 
 bool ScreenOf(ScreenFrame& frame) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
@@ -70,13 +78,15 @@ class Context : public QObject {
   WTPKT PacketData() const { return FPacketData; }
   PacketQueue& Queue() { return FQueue; }
 
-  // Queues the sample and posts its message. Nothing while disabled.
-  void Add(const PenSample& sample) {
+  // Queues the sample and posts its message; returns its serial. Nothing,
+  // and 0, while disabled.
+  UINT Add(const PenSample& sample) {
     ScreenFrame screen;
-    if (!FEnabled || !FWindow || !ScreenOf(screen)) return;
+    if (!FEnabled || !FWindow || !ScreenOf(screen)) return 0;
     const UINT serial = FQueue.Push(MakePacket(FRecord, screen, FSurface, sample));
     if (FRecord.lcOptions & CXO_MESSAGES)
       QCoreApplication::postEvent(FWindow, new TabletMessageEvent(PacketMessage(), serial, Handle()));
+    return serial;
   }
 
  protected:
@@ -106,7 +116,9 @@ class Context : public QObject {
   UINT PacketMessage() const { return FRecord.lcMsgBase + (WT_PACKET - WT_DEFBASE); }
 
   void StartScript();
-  void PlayNext();
+  bool ReadScript();
+  void PlayScript();
+  void PlayPacket();
 
   QPointer<QWidget> FWindow;
   LOGCONTEXTA FRecord;
@@ -114,36 +126,78 @@ class Context : public QObject {
   bool FEnabled;
   WTPKT FPacketData;
   PacketQueue FQueue;
+  // Waiting for a script, playing it, played until the window takes the
+  // last packet, taken until the next look removes the file.
+  enum class ScriptState { kWaiting, kPlaying, kPlayed, kTaken };
+  std::string FScriptPath;
+  ScriptState FScriptState = ScriptState::kWaiting;
   std::vector<ScriptPacket> FScript;
-  bool FScriptStarted = false;
   std::size_t FScriptPos = 0;
   int FScriptPressure = 0;
+  UINT FScriptLastSerial = 0;
   QTimer* FScriptTimer = nullptr;
 };
 
-// The test packet source: waits until the window is visible, then plays the
-// lines with their delays.
+// The test packet source, a mailbox: once the window is visible, each script
+// put at the name is read, played with its delays and removed when the
+// window has taken its last packet, and the next one is waited for.
 void Context::StartScript() {
   const char* path = std::getenv("ZUMO_TABLET_SCRIPT");
   if (!path || !*path) return;
-  std::ifstream in(path);
-  if (!in) return;
-  FScript = ParseScript(in);
-  if (FScript.empty()) return;
+  FScriptPath = path;
   FScriptTimer = new QTimer(this);
   FScriptTimer->setSingleShot(true);
-  QObject::connect(FScriptTimer, &QTimer::timeout, this, [this] { PlayNext(); });
-  FScriptTimer->start(20);
+  QObject::connect(FScriptTimer, &QTimer::timeout, this, [this] { PlayScript(); });
+  FScriptTimer->start(kScriptPollMs);
 }
 
-void Context::PlayNext() {
-  if (!FWindow) return;
-  if (!FScriptStarted) {
-    // The first line's delay counts from the moment the window is visible.
-    if (FWindow->isVisible()) FScriptStarted = true;
-    FScriptTimer->start(FScriptStarted ? FScript[0].delayMs : 20);
-    return;
+// Whether a script with packets is there. One without is used up at once;
+// anything else at the name (a device, a FIFO, a file too large) ends the
+// source.
+bool Context::ReadScript() {
+  std::string text;
+  const shell::TReadResult read = shell::ReadRegularFile(FScriptPath, text, kMaxScriptBytes);
+  if (read == shell::TReadResult::kMissing) return false;
+  if (read != shell::TReadResult::kRead) {
+    FScriptPath.clear();
+    return false;
   }
+  std::istringstream in(text);
+  FScript = ParseScript(in);
+  if (FScript.empty()) std::remove(FScriptPath.c_str());
+  return !FScript.empty();
+}
+
+void Context::PlayScript() {
+  if (!FWindow) return;
+  switch (FScriptState) {
+    case ScriptState::kWaiting:
+      if (FWindow->isVisible() && ReadScript()) {
+        FScriptPos = 0;
+        FScriptLastSerial = 0;
+        FScriptState = ScriptState::kPlaying;
+        // The first line's delay counts from the moment the script is there.
+        FScriptTimer->start(FScript[0].delayMs);
+        return;
+      }
+      break;
+    case ScriptState::kPlaying:
+      PlayPacket();
+      return;
+    case ScriptState::kPlayed:
+      if (!FScriptLastSerial || !FQueue.Holds(FScriptLastSerial)) FScriptState = ScriptState::kTaken;
+      break;
+    case ScriptState::kTaken:
+      // One look after the window took the last packet its repaint, due
+      // sooner, has run too: the ink is on the screen.
+      std::remove(FScriptPath.c_str());
+      FScriptState = ScriptState::kWaiting;
+      break;
+  }
+  if (!FScriptPath.empty()) FScriptTimer->start(kScriptPollMs);
+}
+
+void Context::PlayPacket() {
   const ScriptPacket& p = FScript[FScriptPos];
   const QPointF global = FWindow->mapToGlobal(QPointF(p.x, p.y));
   PenSample s;
@@ -154,8 +208,13 @@ void Context::PlayNext() {
              : p.pressure == 0 && FScriptPressure > 0 ? TBN_UP : TBN_NONE;
   s.buttonsDown = p.pressure > 0 ? 1 : 0;
   FScriptPressure = p.pressure;
-  Add(s);
-  if (++FScriptPos < FScript.size()) FScriptTimer->start(FScript[FScriptPos].delayMs);
+  if (const UINT serial = Add(s)) FScriptLastSerial = serial;
+  if (++FScriptPos < FScript.size()) {
+    FScriptTimer->start(FScript[FScriptPos].delayMs);
+  } else {
+    FScriptState = ScriptState::kPlayed;
+    FScriptTimer->start(kScriptPollMs);
+  }
 }
 
 // The open contexts; unloading the library closes those still open.

@@ -10,44 +10,41 @@ set -euo pipefail
 config=$1
 program=$2
 work=$3
-rm -rf "$work"
-mkdir -p "$work/config"
-
-source "$(dirname "$0")/xserver.sh"
-start_xserver "$work"
+source "$(dirname "$0")/program.sh"
 export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME"
 
-"$config" 2>"$work/config-stderr.txt" &
-pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -1) || fail "no settings window"
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$window")"
+start_program config "$config"
+wait_window "the settings window" --pid "$pid"
+settings=$window
+eval "$(xdotool getwindowgeometry --shell "$settings")"
 [ "$WIDTH" -eq 579 ] && [ "$HEIGHT" -eq 649 ] || fail "settings window is ${WIDTH}x${HEIGHT}, not 579x649"
 wx=$X
 wy=$Y
-has_icon() { xprop -id "$1" _NET_WM_ICON | grep -q "Icon (64 x 64)"; }
-has_icon "$window" || fail "the settings window has no program icon"
-xdotool windowfocus "$window"
-sleep 0.3
+has_icon() { [[ "$(xprop -id "$1" _NET_WM_ICON)" == *"Icon (64 x 64)"* ]]; }
+has_icon "$settings" || fail "the settings window has no program icon"
+focus "$settings"
 
 # The five folder boxes (settings layout: 32 pixels apart) show one text.
-import -window root "$work/settings.png"
-for i in 0 1 2 3 4; do
-  convert "$work/settings.png" -crop "300x19+$((wx + 121))+$((wy + 393 + 32 * i))" +repage "$work/box$i.png"
-done
+box() { echo "300x19+$((wx + 121))+$((wy + 393 + 32 * $1))"; }
+boxes_drawn() {
+  shot box0 "$(box 0)"
+  below "$(convert "$work/box0.png" -threshold 50% -format '%[fx:mean]' info:)" 0.995
+}
+wait_for 20 "text in the folder boxes" boxes_drawn
 for i in 1 2 3 4; do
-  diff=$(compare -metric AE "$work/box0.png" "$work/box$i.png" null: 2>&1 || true)
+  shot "box$i" "$(box "$i")"
+  diff=$(differing "$work/box0.png" "$work/box$i.png")
   [ "$diff" = "0" ] || fail "folder box $i differs from the first by $diff pixels"
 done
-dark=$(convert "$work/box0.png" -threshold 50% -format '%[fx:mean]' info:)
-awk -v m="$dark" 'BEGIN { exit !(m < 0.995) }' || fail "the folder boxes show no text"
 [ -z "$(ls -A "$work/config")" ] || fail "showing the form stored something"
 
-click() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; sleep 0.3; }
+click() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; }
 # Replay rate: the list's last entry, "Fastest".
 click 460 234
+wait_other_window "the replay rate list" "$settings"
 xdotool key End Return
-sleep 0.3
+wait_for 20 "the replay rate list closed" no_other "$settings"
 # Pressure: the range bar to 300, then "Max".
 click 140 156
 xdotool key Home
@@ -55,50 +52,42 @@ for _ in $(seq 30); do xdotool key Page_Up; done
 click 313 156
 # Accept ends the program.
 click 184 584
-status=0
-for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "Accept did not end the settings program"
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "settings program ended with $status"
+expect_exit 30 "Accept"
 store=$(find "$work/config" -type f | head -1)
 [ -n "$store" ] || fail "nothing stored"
 grep -q '"Replay_Rate" dword 10$' "$store" || fail "replay rate not stored: $(cat "$store")"
 grep -q '"Tablet_PrsMax" dword 300$' "$store" || fail "pressure maximum not stored: $(cat "$store")"
 grep -q '"Stamp_Path"' "$store" && fail "a default folder was stored"
 
-# A light stroke across the panel at a third of the pressure range.
-{
-  echo "500 100 300 0"
-  echo "20 100 300 250"
-  for i in $(seq 1 200); do echo "5 $((100 + i * 4)) 300 250"; done
-  echo "10 900 300 0"
-} > "$work/stroke.txt"
-export ZUMO_TABLET_SCRIPT="$work/stroke.txt"
-"$program" 2>"$work/stderr.txt" &
-pid=$!
-answer_author_dialog "Alice"  # the settings program stored no author
-sleep 3
-kill -0 "$pid" 2>/dev/null || fail "Zumo3B ended: $(cat "$work/stderr.txt")"
-main=$(xdotool search --onlyvisible --pid "$pid" | head -1)
+start_main "Alice" "$program"  # the settings program stored no author
 has_icon "$main" || fail "the main window has no program icon"
-import -window root "$work/stroke.png"
+# A light stroke across the panel at a third of the pressure range, 1600
+# points 5 ms apart.
+began=$(now_ms)
+stroke 100 300 900 300 1600 250 5 | write_with_pen
+wrote=$(($(now_ms) - began))
+shot stroke
 # With the maximum at 300, pressure 250 is most of the full 10-pixel brush;
 # with the default maximum it would be a quarter of it.
 thick=$(convert "$work/stroke.png" -crop 1x60+500+270 +repage -threshold 50% -negate -format '%[fx:mean*60]' info:)
-awk -v t="$thick" 'BEGIN { exit !(t >= 12) }' || fail "the stroke is only $thick pixels thick"
+above "$thick" 11.5 || fail "the stroke is only $thick pixels thick"
 
-# Ctrl+P replays from an empty sheet, 10 points a tick: the whole stroke
-# within a second (3 points a tick would take over two).
+# Ctrl+P replays from an empty sheet, 10 points a tick of 33 ms: the 1600
+# points in two thirds of the time the pen took to write them; at the
+# default 3 points a tick in more than twice that time. Both run on timers of
+# the program, which a loaded machine slows alike.
+near_end() {
+  shot replay
+  intensity=$(intensity_at replay 860 300)
+}
+emptied() { near_end && above "$intensity" 0.9; }
+replayed() { near_end && below "$intensity" 0.5; }
+started=$(now_ms)
 xdotool key ctrl+p
-sleep 1.2
-import -window root "$work/replay.png"
-tail=$(convert "$work/replay.png" -format '%[fx:p{860,300}.intensity]' info:)
-awk -v i="$tail" 'BEGIN { exit !(i < 0.5) }' || fail "the replay has not reached the stroke's end: intensity $tail"
+wait_for 10 "the sheet emptied for the replay" emptied
+wait_for 20 "the replay at the stroke's end" replayed
+took=$(($(now_ms) - started))
+[ $((took * 10)) -lt $((wrote * 12)) ] || fail "the replay took $took ms, the writing $wrote ms"
 
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit code $status after the stop request"
-echo "ok: stroke $thick pixels thick, replay end intensity $tail"
+stop_program
+echo "ok: stroke $thick pixels thick, written in $wrote ms, replayed in $took ms"

@@ -8,25 +8,18 @@ set -euo pipefail
 program=$1
 codec=$2
 work=$3
-rm -rf "$work"
-mkdir -p "$work/config" "$work/program"
+source "$(dirname "$0")/program.sh"
+mkdir -p "$work/program"
 cp "$program" "$work/program/Zumo3B"
 cp "$codec" "$work/program/"
 # The program folder's skin, so that start-up gets as far as the tablet.
 cp -r "$(dirname "$codec")/Skin" "$work/program/"
 
-source "$(dirname "$0")/xserver.sh"
-start_xserver "$work"
 export XDG_CONFIG_HOME="$work/config" ZUMO_MESSAGES_TO_STDERR=1
 unset LD_LIBRARY_PATH
-"$work/program/Zumo3B" 2>"$work/stderr.txt" &
-pid=$!
+start_program missing "$work/program/Zumo3B"
 answer_author_dialog "Bob"
-status=0
-timeout 20 tail --pid="$pid" -f /dev/null || fail "the program did not end"
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit code $status"
-grep -q "Wintab32.DLL not found." "$work/stderr.txt" || fail "message: $(cat "$work/stderr.txt")"
+expect_exit 30 "the missing tablet library"
+grep -q "Wintab32.DLL not found." "$err" || fail "message: $(cat "$err")"
 grep -rqs "Bob" "$work/config" || fail "the author given before the failure was not stored"
 echo "ok"

@@ -7,62 +7,33 @@
 set -euo pipefail
 program=$1
 work=$2
-rm -rf "$work"
-mkdir -p "$work/config"
+source "$(dirname "$0")/program.sh"
 
-source "$(dirname "$0")/xserver.sh"
+start_main "Carol" "$program"
 
-# The stroke waits long enough for the move: from (200, 200) to (600, 400)
-# of the writing panel, then a lift.
-{
-  echo "3000 200 200 0"
-  echo "20 200 200 700"
-  for i in $(seq 1 80); do echo "10 $((200 + i * 5)) $((200 + i * 5 / 2)) 800"; done
-  echo "10 600 400 0"
-} > "$work/stroke.txt"
+# Panel point (400, 300) of the stroke is screen (550, 320) once the window
+# is at (150, 20), and its end near (590, 395) is screen (740, 415); ink
+# still placed for the old window position would be 150 and 20 pixels
+# further on, as at (700, 340).
+inked_at() { below "$(intensity_at "$1" "$2" "$3")" 0.25; }
+white_at() { above "$(intensity_at "$1" "$2" "$3")" 0.9; }
 
-start_xserver "$work"
-export XDG_CONFIG_HOME="$work/config" ZUMO_TABLET_SCRIPT="$work/stroke.txt"
-"$program" 2>"$work/stderr.txt" &
-pid=$!
-answer_author_dialog "Carol"
-
-# The main window is the program's visible window 1024 pixels wide.
-window=""
-for _ in $(seq 100); do
-  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-    xdotool getwindowgeometry "$w" | grep -q "Geometry: 1024x" && window=$w
-  done
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no main window"
 # Not along the stroke's direction, so ink off by the move shows.
-xdotool windowmove "$window" 150 20
-sleep 0.3
-xdotool getwindowgeometry "$window" | grep -q "Position: 150,20" || fail "not moved: $(xdotool getwindowgeometry "$window")"
-
-at() { convert "$work/screenshot.png" -format "%[fx:p{$1,$2}.intensity]" info:; }
-dark() { awk -v v="$1" 'BEGIN { exit !(v < 0.25) }'; }
-# Panel point (400, 300) of the stroke is screen (550, 320), and its end near
-# (590, 395) is screen (740, 415); ink still placed for the old window
-# position would be 150 and 20 pixels further on. Wait until the whole
-# stroke is there, however slow the machine.
-ink=1
-for _ in $(seq 40); do
-  sleep 0.5
-  kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/stderr.txt")"
-  import -window root "$work/screenshot.png"
-  ink=$(at 550 320)
-  dark "$ink" && dark "$(at 740 415)" && break
+xdotool windowmove "$main" 150 20
+moved() { [[ "$(xdotool getwindowgeometry "$main")" == *"Position: 150,20 "* ]]; }
+wait_for 20 "the window at (150, 20)" moved
+# A move after the ink would carry it along and prove nothing: the paper is
+# still blank here.
+shot moved
+for point in "550 320" "740 415" "700 340" "400 300"; do
+  white_at moved $point || fail "ink at ($point) already when the window has moved: the stroke must come after the move"
 done
-stale=$(at 700 340)
-awk -v i="$ink" 'BEGIN { exit !(i < 0.25) }' || fail "no ink under the pen at (550, 320): intensity $ink"
-awk -v s="$stale" 'BEGIN { exit !(s > 0.9) }' || fail "ink off by the window's move at (700, 340): intensity $stale"
 
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit code $status after the stop request"
-echo "ok: ink $ink, off-place $stale, screenshot $work/screenshot.png"
+stroke 200 200 600 400 80 800 | write_with_pen
+shot screenshot
+inked_at screenshot 550 320 || fail "no ink under the pen at (550, 320): $(intensity_at screenshot 550 320)"
+inked_at screenshot 740 415 || fail "no ink under the stroke's end at (740, 415): $(intensity_at screenshot 740 415)"
+white_at screenshot 700 340 || fail "ink off by the window's move at (700, 340): $(intensity_at screenshot 700 340)"
+
+stop_program
+echo "ok: ink under the pen, screenshot $work/screenshot.png"

@@ -9,9 +9,12 @@
 #include <QScreen>
 #include <QTabletEvent>
 #include <QWidget>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/tablet/Tablet.h"
@@ -84,6 +87,14 @@ bool SendTablet(QWidget* to, QEvent::Type type, QPointF global, qreal pressure) 
   e.setAccepted(false);
   QApplication::sendEvent(to, &e);
   return e.isAccepted();
+}
+
+// Runs the event loop until done() holds or ms milliseconds have passed.
+template <class Done>
+void RunUntil(int ms, Done done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 class TabletLibrary : public ::testing::Test {
@@ -274,14 +285,10 @@ TEST_F(TabletLibrary, ScriptPlaysOnceTheWindowIsVisible) {
   setenv("ZUMO_TABLET_SCRIPT", path.c_str(), 1);
   Open();
   unsetenv("ZUMO_TABLET_SCRIPT");
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  RunUntil(150, [] { return false; });
   EXPECT_TRUE(window.messages.empty());  // not shown yet
   window.show();
-  clock.restart();
-  while (window.messages.size() < 3 && clock.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  RunUntil(5000, [&] { return window.messages.size() >= 3; });
   ASSERT_EQ(window.messages.size(), 3u);
   const QPoint origin = window.mapToGlobal(QPoint(0, 0));
   const PACKET p0 = Take(0), p1 = Take(1), p2 = Take(2);
@@ -291,6 +298,72 @@ TEST_F(TabletLibrary, ScriptPlaysOnceTheWindowIsVisible) {
   EXPECT_EQ(p1.pkX, UnitsX(origin.x() + 15.5));
   EXPECT_EQ(p2.pkNormalPressure, 0u);
   std::remove(path.c_str());
+}
+
+namespace {
+
+// Writes a script whole, as a test that starts the pen writes it.
+void PutScript(const std::string& path, const char* lines) {
+  {
+    std::ofstream f(path + ".new");
+    f << lines;
+  }
+  ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+// The script file is a mailbox: each one put there plays, and is removed
+// once the window has taken its last packet.
+TEST_F(TabletLibrary, ScriptsPlayAsTheyAppear) {
+  const std::string path = testing::TempDir() + "tablet_mailbox.txt";
+  std::remove(path.c_str());
+  setenv("ZUMO_TABLET_SCRIPT", path.c_str(), 1);
+  Open();
+  unsetenv("ZUMO_TABLET_SCRIPT");
+  window.show();
+  RunUntil(150, [] { return false; });
+  EXPECT_TRUE(window.messages.empty());  // no script yet
+
+  PutScript(path, "0 5 6 400\n5 5 6 0\n");
+  RunUntil(5000, [&] { return window.messages.size() >= 2; });
+  ASSERT_EQ(window.messages.size(), 2u);
+  RunUntil(300, [] { return false; });
+  EXPECT_TRUE(Exists(path)) << "removed before the window took the last packet";
+  EXPECT_EQ(Take(1).pkNormalPressure, 0u);
+  RunUntil(5000, [&] { return !Exists(path); });
+  EXPECT_FALSE(Exists(path));
+
+  PutScript(path, "0 7 8 600\n");
+  RunUntil(5000, [&] { return window.messages.size() >= 3; });
+  ASSERT_EQ(window.messages.size(), 3u);
+  EXPECT_EQ(Take(2).pkNormalPressure, 600u);
+  RunUntil(5000, [&] { return !Exists(path); });
+  EXPECT_FALSE(Exists(path));
+}
+
+// A device or FIFO at the name is refused at once: start-up neither blocks
+// nor reads without end, and nothing plays.
+TEST_F(TabletLibrary, ScriptAtASpecialFileNeverPlays) {
+  const std::string fifo = testing::TempDir() + "tablet_fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  window.show();
+  for (const std::string& path : {std::string("/dev/zero"), fifo, testing::TempDir()}) {
+    setenv("ZUMO_TABLET_SCRIPT", path.c_str(), 1);
+    Open();
+    unsetenv("ZUMO_TABLET_SCRIPT");
+    RunUntil(200, [] { return false; });
+    EXPECT_TRUE(window.messages.empty()) << path;
+    Lib().close(context);
+    context = nullptr;
+  }
+  std::remove(fifo.c_str());
 }
 
 int main(int argc, char** argv) {
