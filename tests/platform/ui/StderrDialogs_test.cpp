@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/ui/Form.h"
-#include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "platform/ui/StderrDialogs.h"
 
 namespace {
