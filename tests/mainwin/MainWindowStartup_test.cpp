@@ -12,6 +12,8 @@
 #include "tests/support/HostileFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <fstream>
 #include <memory>
 
 using wintest::TWindowEnv;
@@ -37,22 +39,33 @@ class TProgramFolder {
     Place(tablet, "libWintab32.so", "partial-tablet");
   }
 
-  // Starts the program; stop: SIGTERM after that many ms (0: never).
-  TRun Run(int stopAfterMs = 0) const {
+  // Starts the program; stopWhenShown: SIGTERM once its window shows, which
+  // the tablet library tells by using up an empty packet script.
+  TRun Run(bool stopWhenShown = false) const {
+    const std::string shown = FDir + "shown.txt";
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("QT_QPA_PLATFORM", "offscreen");
     e.insert("ZUMO_MESSAGES_TO_STDERR", "1");
     e.remove("LD_LIBRARY_PATH");
+    if (stopWhenShown) {
+      std::ofstream(shown).flush();
+      e.insert("ZUMO_TABLET_SCRIPT", QString::fromStdString(shown));
+    }
     p.setProcessEnvironment(e);
     p.start(QString::fromStdString(FDir + "Zumo3B"), {});
     TRun r;
     if (!p.waitForStarted(10000)) return r;
-    if (stopAfterMs > 0) {
-      if (p.waitForFinished(stopAfterMs)) {
-        r.Err = p.readAllStandardError().toStdString();
-        ADD_FAILURE() << "ended before the stop signal: " << r.Err;
-        return r;
+    if (stopWhenShown) {
+      QElapsedTimer waited;
+      waited.start();
+      while (QFile::exists(QString::fromStdString(shown))) {
+        if (p.waitForFinished(20) || waited.hasExpired(30000)) {
+          r.Err = p.readAllStandardError().toStdString();
+          ADD_FAILURE() << "the window never showed: " << r.Err;
+          if (p.state() != QProcess::NotRunning) p.kill(), p.waitForFinished(5000);
+          return r;
+        }
       }
       ::kill(pid_t(p.processId()), SIGTERM);
     }
@@ -131,7 +144,7 @@ TEST(MainWindowStartup, FifoAtASkinPictureDoesNotBlockTheStart) {
   env.RemoveSkinFile("SelC.bmp");
   hostile::TFifo fifo(env.SkinDir + "SelC.bmp");
   ASSERT_TRUE(fifo.Made());
-  const TRun r = TProgramFolder(env, kReal, kReal).Run(1500);
+  const TRun r = TProgramFolder(env, kReal, kReal).Run(true);
   EXPECT_TRUE(r.Finished);
   EXPECT_FALSE(r.Crashed) << r.Err;
   EXPECT_EQ(r.ExitCode, 0);
@@ -140,7 +153,7 @@ TEST(MainWindowStartup, FifoAtASkinPictureDoesNotBlockTheStart) {
 
 TEST(MainWindowStartup, StopSignalClosesTheWindow) {
   TWindowEnv env;
-  const TRun r = TProgramFolder(env, kReal, kReal).Run(1500);
+  const TRun r = TProgramFolder(env, kReal, kReal).Run(true);
   EXPECT_TRUE(r.Finished);
   EXPECT_FALSE(r.Crashed) << r.Err;
   EXPECT_EQ(r.ExitCode, 0);
