@@ -10,20 +10,16 @@
 #include <memory>
 
 #include "bench/support/QtBench.h"
+#include "bench/support/BenchWindow.h"
 #include "mainwin/MainB.h"
 #include "tests/mainwin/support/WindowAccess.h"
-#include "tests/mainwin/support/WindowFixture.h"
 
 namespace {
 
 using A = TZumo3WinAccess;
 
-struct BenchWindow {
-  wintest::TWindowEnv env;  // outlives the window
-  std::unique_ptr<TZumo3Win> window;
+struct BenchWindow : qtbench::TBenchWindow {
   BenchWindow() {
-    window = wintest::MakeWindow();
-    window->Timer1->stop();
     A::FInkFamily(*window) = 1;
     A::FInkShade(*window) = 3;
     A::FMaxRadius(*window) = 22;

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "bench/support/QtBench.h"
+#include "bench/support/BenchWindow.h"
 #include "mainwin/MainB.h"
-#include "tests/mainwin/support/WindowFixture.h"
 #include "tests/mainwin/support/WindowAccess.h"
 #include "platform/ui/Printer.h"
 
@@ -25,12 +25,8 @@ using A = TZumo3WinAccess;
 constexpr int kStrokes = 500;
 constexpr int kPoints = 60;
 
-struct BenchWindow {
-  wintest::TWindowEnv env;  // outlives the window
-  std::unique_ptr<TZumo3Win> window;
+struct BenchWindow : qtbench::TBenchWindow {
   BenchWindow() {
-    window = wintest::MakeWindow();
-    window->Timer1->stop();
     Fill(*A::FDocument(*window));
     A::FGridShown(*window) = true;  // the usual paper: grid over white
     window->PlayerBar->SetMax(kStrokes);

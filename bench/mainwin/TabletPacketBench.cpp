@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/BenchWindow.h"
 #include "mainwin/MainB.h"
-#include "tests/mainwin/support/WindowFixture.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/mainwin/support/WindowAccess.h"
 
@@ -23,15 +23,7 @@ namespace {
 
 using A = TZumo3WinAccess;
 
-// A settings store and skin of our own, and the window built on them.
-struct BenchWindow {
-  wintest::TWindowEnv env;  // outlives the window
-  std::unique_ptr<TZumo3Win> window;
-  BenchWindow() {
-    window = wintest::MakeWindow();
-    window->Timer1->stop();
-  }
-};
+using BenchWindow = qtbench::TBenchWindow;
 
 BenchWindow& Window() {
   static BenchWindow w;
