@@ -19,6 +19,8 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # Polls the check until it holds. Fails after the given seconds, a limit
 # only a fault reaches, or as soon as the program watched ends meanwhile.
+# The program may end between a check and the look at it, having done what
+# the check waits for (its own end, say): one more check decides then.
 # Usage: wait_for <seconds> <what> <check...>
 wait_for() {
   local seconds=$1 what=$2 limit
@@ -26,6 +28,7 @@ wait_for() {
   shift 2
   until "$@"; do
     if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+      "$@" && return 0
       fail "the program ended before $what: $(cat "$err")"
     fi
     [ "$(now_ms)" -lt "$limit" ] || fail "no $what within ${seconds}s"
