@@ -10,6 +10,7 @@ set -euo pipefail
 program=$1
 work=$2
 source "$(dirname "$0")/program.sh"
+source "$(dirname "$0")/panels.sh"
 
 start_main "Alice" "$program"
 
@@ -57,6 +58,7 @@ read -r r g b < <(rgb_at stroke 400 260)
 [ "$r $g $b" = "255 255 255" ] || fail "ink far from the stroke: $r $g $b"
 
 click 950 740                  # panels up again
+wait_control_panel open
 click 640 668                  # the grid chooser
 for _ in 1 2 3 4 5 6; do click 916 624; done   # next six times: preset 8
 click 662 624                  # columns off
@@ -76,7 +78,11 @@ grid_lines() {
 }
 wait_for 20 "one or two grid line pixels in column 900 of the paper at 400 %" grid_lines
 
+# The pointer's move closed the panels: the same press on the open control
+# panel would be its picture button.
+wait_control_panel closed
 click 950 740
+wait_control_panel open
 click 960 688                  # the control panel's close area
 expect_exit 30 "the close area"
 echo "ok: screenshots in $work (panels, chooser, stroke, grid, paper)"

@@ -8,14 +8,18 @@ set -euo pipefail
 program=$1
 work=$2
 source "$(dirname "$0")/program.sh"
+source "$(dirname "$0")/panels.sh"
 
 start_main "Alice" "$program"
 stroke 200 200 600 400 80 800 | write_with_pen
 
 # Saves the picture under the given path: the play panel's panel button
-# opens the control panel, whose picture button runs the command.
+# opens the control panel, whose picture button, at the same place, runs the
+# command.
 save_picture() {
+  wait_control_panel closed
   xdotool mousemove 900 740 click 1
+  wait_control_panel open
   xdotool mousemove 950 748 click 1
   wait_other_window "a file dialog for $1" "$main"
   focus "$window"

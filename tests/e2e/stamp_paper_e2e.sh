@@ -10,6 +10,7 @@ program=$1
 work=$2
 folder=$(cd "$(dirname "$program")" && pwd)
 source "$(dirname "$0")/program.sh"
+source "$(dirname "$0")/panels.sh"
 [ -f "$folder/Texture/RicePaper.bmp" ] && [ -f "$folder/Stamp/Seal01.bmp" ] || fail "no generated pictures in $folder"
 
 start_main "Alice" "$program"
@@ -22,8 +23,13 @@ click_in() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   click $((X + $2)) $((Y + $3))
 }
-# The play panel's panel button opens the control panel below the paper.
-open_control_panel() { click 940 740; }
+# The play panel's panel button opens the control panel below the paper;
+# on the open control panel the same point is its picture button.
+open_control_panel() {
+  wait_control_panel closed
+  click 940 740
+  wait_control_panel open
+}
 
 # Paper: the texture through the chooser and its file dialog.
 open_control_panel
@@ -40,7 +46,9 @@ click_in "Select Background Style" 156 168   # OK
 gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 wait_for 30 "the background chooser's end" gone "Select Background Style"
 
-# Stamp: turned once, eight sizes larger, placed centred at (300, 200).
+# Stamp: turned once, eight sizes larger, placed centred at (300, 200). The
+# control panel stays open through the chooser until the pointer comes back
+# to the paper.
 xdotool mousemove 600 300
 open_control_panel
 click 589 701
@@ -48,8 +56,17 @@ click_in "選取印章" 431 86                   # turn
 for _ in 1 2 3 4 5 6 7 8; do click_in "選取印章" 433 338; done   # bigger, to 120
 click_in "選取印章" 433 171                  # take
 wait_for 30 "the stamp chooser's end" gone "選取印章"
+# The stamp follows the pointer until the click places it: its red at
+# (323, 229) shows that it is there.
 xdotool mousemove 299 199
-xdotool mousemove 300 200 click 1
+xdotool mousemove 300 200
+seal_red_at() {
+  shot "$1"
+  read -r sr sg sb <<< "$(rgb_at "$1" 323 229)"
+  [ "$sr" -gt 150 ] && [ "$sg" -lt 80 ] && [ "$sb" -lt 80 ]
+}
+wait_for 30 "the stamp under the pointer at (300, 200)" seal_red_at moving
+xdotool click 1
 xdotool mousemove 700 100
 
 # Paper: the warm texture, no longer white. The turned seal, 120 x 80 from

@@ -9,6 +9,7 @@ set -euo pipefail
 program=$1
 work=$2
 source "$(dirname "$0")/program.sh"
+source "$(dirname "$0")/panels.sh"
 mkdir -p "$work/alice" "$work/bob" "$work/docs"
 export XDG_DOCUMENTS_DIR="$work/docs"
 paper=1024x718+0+0
@@ -24,7 +25,9 @@ below "$(intensity_at before 350 290)" 0.25 || fail "no ink written"
 
 # The play panel's panel button opens the control panel; its Save runs the
 # save command.
+wait_control_panel closed
 xdotool mousemove 900 740 click 1
+wait_control_panel open
 xdotool mousemove 150 745 click 1
 answer_file_dialog "Save as" "$work/sheet"
 wait_window "the save options dialog" --name "Save Options"
@@ -34,8 +37,9 @@ xdotool mousemove --window "$window" 324 34 click 1
 wait_for 30 "a file saved as sheet.stk" test -s "$work/sheet.stk"
 [ "$(head -c 4 "$work/sheet.stk")" = "zUED" ] || fail "the file is not encoded"
 
-# The control panel's first-item button leaves the paper empty; the pointer
-# back on the paper closes the panels.
+# The control panel, still open after the dialogs: its first-item button
+# leaves the paper empty; the pointer back on the paper closes the panels.
+wait_control_panel open
 xdotool mousemove 700 690 click 1
 xdotool mousemove 500 100
 xdotool mousemove 510 110
