@@ -138,6 +138,35 @@ TEST_F(Calibration, EndedWithoutAPacketKeepsTheOffsets) {
   EXPECT_EQ(RegReadInt("Tablet_OffsetX", 0), 5 * 1024);
 }
 
+// The clear command restarts a running calibration: a position the pen gave
+// before it stays the one the end uses, as the fields no longer hold the old
+// offsets; a packet after the restart replaces it.
+TEST_F(Calibration, RestartedByTheClearCommandKeepsThePositionTaken) {
+  RegWriteInt("Tablet_OffsetX", 7 * 1024);
+  RegWriteInt("Tablet_OffsetY", -2 * 1024);
+  w.reset();
+  w = wintest::MakeWindow();
+  const struct {
+    const char* Name;
+    bool TapAfterRestart;
+    int OffX, OffY;
+  } cases[] = {{"no packet after the restart", false, 5, -3}, {"a packet after the restart", true, -40, 17}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    w->WriteCenterCheckExecute(nullptr);
+    Tap(Cx() - 5, Cy() + 3);
+    w->WriteClearExecute(nullptr);
+    ASSERT_TRUE(A::FCalibrating(*w));
+    if (c.TapAfterRestart) Tap(Cx() + 40, Cy() - 17);
+    w->ImgTmpClick(nullptr);
+    EXPECT_FALSE(A::FCalibrating(*w));
+    EXPECT_EQ(A::FTabletOffsetX(*w), c.OffX);
+    EXPECT_EQ(A::FTabletOffsetY(*w), c.OffY);
+    EXPECT_EQ(RegReadInt("Tablet_OffsetX", 0), c.OffX * 1024);
+    EXPECT_EQ(RegReadInt("Tablet_OffsetY", 0), c.OffY * 1024);
+  }
+}
+
 TEST_F(Calibration, StoredOffsetIsReadBackAtTheNextStart) {
   w->WriteCenterCheckExecute(nullptr);
   Tap(Cx() - 5, Cy() + 3);
