@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 #include <cstring>
+#include <exception>
 #include <istream>
 #include <ostream>
 #include <streambuf>
