@@ -129,8 +129,9 @@ namespace {
 void CopyText(char (&field)[256], const char* text) {
   std::memset(field, 0, sizeof(field));
   if (!text) return;
-  // Bounded copy; the last byte always stays 0.
-  std::memcpy(field, text, ::strnlen(text, sizeof(field) - 1));
+  // The field holds 256 bytes, padded with zeros: a text of 256 bytes
+  // fills it and has no terminator there.
+  std::memcpy(field, text, ::strnlen(text, sizeof(field)));
 }
 
 // Turns an encoded image into the plain image, in memory: nothing is
@@ -148,7 +149,8 @@ int Decode(const std::vector<std::uint8_t>& encoded, std::vector<std::uint8_t>& 
 }
 
 // Reads the file at path into image, refusing before the read what the
-// reading would refuse anyway for its size: 0 read on, else the result.
+// reading would refuse anyway for its size: 0 read on, else the result; a
+// plain file larger than the codec's plain images raises EStrokeFileTooLarge.
 int ReadStrokeFile(TPenReplay2& doc, const std::string& path, std::vector<std::uint8_t>& image) {
   // Regular files only, opened without blocking: a FIFO cannot hang us.
   const shell::TFileDescriptor fd(shell::OpenRegularFile(path));
@@ -163,6 +165,12 @@ int ReadStrokeFile(TPenReplay2& doc, const std::string& path, std::vector<std::u
     if (size > std::uint64_t(kCodecMaxEncodedSize)) return 4;
   } else if (const int result = stroke_image::ReadPrefix(doc, head, sizeof head, size)) {
     return result;  // wrong magic, version or size field: no need to read on
+  } else if (size > std::uint64_t(kVexaMaxPlain)) {
+    // Larger than any image the codec hands back, and read whole it would
+    // take all of its bytes and more.
+    throw EStrokeFileTooLarge(path + ": a plain stroke file of " + std::to_string(size >> 20) +
+                              " MiB, more than the " + std::to_string(kVexaMaxPlain >> 20) +
+                              " MiB a stroke image may take");
   }
   return stroke_file::ReadToEnd(fd.Get(), image, std::size_t(size)) ? 0 : 1;
 }
@@ -221,5 +229,5 @@ int TPenReplay2::LoadFromFile(const std::string& path) {
     image = &*plainScratch;
   }
   // The file is closed before a picture error.
-  return stroke_image::ReadImage(*this, image->data(), image->size());
+  return stroke_image::ReadImage(*this, image->data(), image->size(), path);
 }

@@ -4,10 +4,21 @@
 // both sides can be tested and fuzzed on bytes alone.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "platform/graphics/Graphics.h"
 
 class TBitmap;
 class TPenReplay2;
+
+// A stroke file refused for what reading it would take in memory, before
+// any of its items exists. A picture error, so whoever takes a stroke
+// file's picture error takes this too.
+class EStrokeFileTooLarge : public EPictureError {
+ public:
+  using EPictureError::EPictureError;
+};
 
 namespace stroke_image {
 
@@ -17,6 +28,13 @@ inline constexpr std::size_t kHeaderSize3 = 556;
 // Steps a writer stores; the reader spreads at most this many points
 // between two kept ones, whatever a damaged header says.
 inline constexpr int kMaxStep = 4;
+
+// Memory that the items read from one stroke file may take in the document
+// (points, strokes, stamps and fills; a stamp's pixels are the picture
+// budget's). A point takes 24 bytes: a sheet written by hand for hours,
+// a few million points, takes a few tens of megabytes; a file of as many
+// points as its image can hold, spread by the step, would take gigabytes.
+inline constexpr std::size_t kStrokeItemsBudget = std::size_t(128) << 20;
 
 enum TRecordType : std::uint32_t {
   kRecordStroke = 0,
@@ -48,8 +66,13 @@ int ReadPrefix(TPenReplay2& doc, const std::uint8_t* data, std::size_t available
 
 // Parses an image into doc through its adders (doc is expected cleared).
 // Returns 0 read, 2 size field differs, 3 short or unknown magic, 5 major
-// version not 1, 6 minor version above 3. A BMP that cannot be read raises
-// EPictureError; the items read before it stay.
-int ReadImage(TPenReplay2& doc, const std::uint8_t* data, std::size_t size);
+// version not 1, 6 minor version above 3. Errors raised name the image by
+// name. Before any item exists, items beyond kStrokeItemsBudget raise
+// EStrokeFileTooLarge, and a picture beyond the picture budget or beyond
+// what the image's bytes can hold raises EPictureTooLarge; the document
+// then holds what ReadPrefix set, as after a failed reading. A BMP that
+// cannot be read raises EPictureError; the items read before it stay.
+int ReadImage(TPenReplay2& doc, const std::uint8_t* data, std::size_t size,
+              const std::string& name = "stroke image");
 
 }  // namespace stroke_image

@@ -162,9 +162,18 @@ void TZumo3Win::OpenCommandLineFile(const std::string& path) {
   RadioButton1->SetChecked(true);
   RadioButton1Click(RadioButton1);  // also when it was selected already
   DataOpenDialog.FileName = path;
-  const int result = FDocument->LoadFromFile(path);
-  ShowLoadResult(FDocument.get(), result);
-  if (ApplyOwnershipRule() || result != 0) RememberUnreadFile(path);
+  bool read = false;
+  try {
+    const int result = FDocument->LoadFromFile(path);
+    ShowLoadResult(FDocument.get(), result);
+    read = !ApplyOwnershipRule() && result == 0;
+  } catch (...) {
+    // A reading that raised an error (a picture, memory) read the file in
+    // part at most: it ends the command line, and the file is not written over.
+    RememberUnreadFile(path);
+    throw;
+  }
+  if (!read) RememberUnreadFile(path);
   PlayerBar->SetPosition(0);
   PlayerBar->SetMax(FDocument->GetCount());
   PlayerBar->SetSelEnd(0);

@@ -483,7 +483,7 @@ TEST(StrokeImageRead, DamagedRecordsEndTheReading) {
       {"fill cut", fill(Header3()).U32(3).U32(1).F32(1)},
       {"stamp length beyond the end", fill(Header3()).U32(1).U32(1).U32(0).U32(0).U32(0x7FFFFFFF).Raw("BM", 2)},
       {"mask beyond the end", fill(Header3()).U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(0xFFFFFFF8).U32(0xFFFFFFFF)},
-      {"mask width not whole bytes", fill(Header3()).U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(7).U32(0x7FFFFFFF)},
+      {"mask width not whole bytes", fill(Header3()).U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(15).U32(0x7FFFFFFF)},
       {"mask stride beyond any bitmap", fill(Header3()).U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(0x18000100).U32(0)},
       {"background length beyond the end", fill(Header3()).U32(5).U32(5).U32(2).U32(1).U32(1000).Raw("BM", 2)},
   };
@@ -791,12 +791,22 @@ TEST_F(StrokeFileTest, DefaultSaveHasEmptyAuthorAndStepOne) {
   EXPECT_EQ(Points(back->FFirst).size(), 9u);
 }
 
-TEST_F(StrokeFileTest, AuthorAndPasswordAreCutTo255Bytes) {
-  TPenReplay2 doc(1024, 718);
-  const std::string longText(400, 'a');
-  ASSERT_EQ(doc.SaveToFile(Path("l.stk"), 1, longText.c_str(), longText.c_str()), 0);
-  EXPECT_EQ(std::strlen(doc.FAuthor), 255u);
-  EXPECT_EQ(doc.FPassword[255], 0);
+// The fields hold 256 bytes: a text of 256 bytes fills one without a
+// terminator and reads back whole; a longer one is cut to 256.
+TEST_F(StrokeFileTest, AuthorAndPasswordKeepAll256Bytes) {
+  const std::string author = std::string(255, 'a') + "z", password = std::string(255, 'p') + "q";
+  const std::string longer = author + "beyond";
+  for (const std::string* given : {&author, &longer}) {
+    SCOPED_TRACE(given->size());
+    TPenReplay2 doc(1024, 718);
+    ASSERT_EQ(doc.SaveToFile(Path("l.stk"), 1, given->c_str(), password.c_str()), 0);
+    EXPECT_EQ(std::string(doc.FAuthor, 256), author);
+    EXPECT_EQ(std::string(doc.FPassword, 256), password);
+    auto back = Reader();
+    ASSERT_EQ(back->LoadFromFile(Path("l.stk")), 0);
+    EXPECT_EQ(std::string(back->FAuthor, 256), author);
+    EXPECT_EQ(std::string(back->FPassword, 256), password);
+  }
 }
 
 TEST_F(StrokeFileTest, PlainImagesOnDiskAreReadToo) {
@@ -1047,14 +1057,14 @@ TEST_F(StrokeFileTest, LoadOfAMissingPathEmptiesTheDocument) {
 // ---- hostile and damaged files ----
 
 // A 4-bit run-length BMP of a few bytes that declares a huge picture.
-Bytes RunLengthBomb() {
+Bytes RunLengthBomb(std::uint32_t width = 16000, std::uint32_t height = 10000) {
   Bytes b(14 + 40 + 64, 0);
   auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
   b[0] = 'B', b[1] = 'M';
   put32(10, 14 + 40 + 64);
   put32(14, 40);
-  put32(18, 16000);
-  put32(22, 10000);
+  put32(18, width);
+  put32(22, height);
   b[26] = 1, b[28] = 4;
   put32(30, 2);  // run-length, 4 bits
   put32(34, 6);
@@ -1194,6 +1204,204 @@ TEST_F(StrokeFileTest, HugeSparseFilesAreRefusedWithoutBeingRead) {
   }
 }
 
+// A picture beyond the picture budget, or beyond what the image's bytes can
+// honestly hold, refuses the whole image before any item exists, as a
+// background beyond the budget does: a sheet is never read in part without
+// a word. The message names the file, and what it claims against what
+// bounds it.
+TEST(StrokeImageRefusal, PictureBeyondItsBudgetRefusesTheWholeImage) {
+  const auto stroke = [](Image& i) { i.U32(0).U32(7).U32(2).Point(1, 1, 1).Point(2, 2, 0); };
+  // 8200 x 8192 pixels (193 MiB) from a mask of 8 MB.
+  const std::uint32_t w8 = 8200, h = 8192;
+  Image mask = Header3();
+  stroke(mask);
+  mask.U32(2).U32(1).F32(0).F32(0).F32(100).F32(100).U32(w8).U32(h).Raw(Bytes(w8 / 8 * h, 0x11).data(), w8 / 8 * h);
+  stroke(mask);
+  const Bytes paper = BmpOf(*Picture(8, 8));
+  mask.U32(5).U32(5).U32(2).U32(0).U32(std::uint32_t(paper.size())).Raw(paper.data(), paper.size());
+  Image bare = Header3();
+  stroke(bare);
+  bare.U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(7).U32(0x7FFFFFFF);
+  stroke(bare);
+  const Bytes bomb = RunLengthBomb();
+  Image stamp = Header3();
+  stroke(stamp);
+  stamp.U32(1).U32(0).U32(0).U32(0).U32(std::uint32_t(bomb.size())).Raw(bomb.data(), bomb.size());
+  // Within the picture budget, but not within what some 700 bytes can hold.
+  const Bytes claim = RunLengthBomb(4000, 2000);
+  Image background = Header3();
+  stroke(background);
+  background.U32(5).U32(5).U32(2).U32(0).U32(std::uint32_t(claim.size())).Raw(claim.data(), claim.size());
+  const Bytes claimed = background.Done(kSize3);
+  const struct Case {
+    const char* name;
+    Bytes image;
+    std::string message;
+  } cases[] = {
+      {"masked stamp beyond the picture budget", mask.Done(kSize3),
+       "sheet.stk: the picture of 8200 x 8192 pixels needs 193 MiB, more than the 192 MiB a picture may take"},
+      {"masked stamp of no mask bytes", bare.Done(kSize3),
+       "sheet.stk: the picture of 7 x 2147483647 pixels needs 49152 MiB, more than the 192 MiB a picture may take"},
+      {"stamp beyond the picture budget", stamp.Done(kSize3),
+       "sheet.stk: the picture of 16000 x 10000 pixels needs 458 MiB, more than the 192 MiB a picture may take"},
+      {"background beyond what the image holds", claimed,
+       "sheet.stk: its pictures need 23 MiB, more than its image of " + std::to_string(claimed.size()) +
+           " bytes can hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPenReplay2 doc(10, 10);
+    try {
+      stroke_image::ReadImage(doc, c.image.data(), c.image.size(), "sheet.stk");
+      ADD_FAILURE() << "read, with " << doc.GetCount() << " items";
+    } catch (const EPictureTooLarge& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+    EXPECT_EQ(doc.GetCount(), 0) << "no item of the file";
+    EXPECT_EQ(doc.FBackground, nullptr);
+    EXPECT_EQ(doc.FAuthor[0], 0) << "no header field either";
+    EXPECT_EQ(doc.GetWidth(), 10);
+  }
+}
+
+// The reader's errors name the stroke file they come from.
+TEST_F(StrokeFileTest, ErrorsNameTheStrokeFile) {
+  Image damaged = Header3();
+  damaged.U32(0).U32(7).U32(2).Point(1, 1, 1).Point(2, 2, 0);
+  const Bytes junk(64, 'x');
+  damaged.U32(5).U32(5).U32(2).U32(0).U32(std::uint32_t(junk.size())).Raw(junk.data(), junk.size());
+  Store(Path("damaged.stk"), Encode(damaged.Done(kSize3)));
+  Image unreal = Header3();
+  unreal.U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(7).U32(0x7FFFFFFF);
+  Store(Path("unreal.stk"), unreal.Done(kSize3));
+  const struct Case {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"damaged.stk", Path("damaged.stk") + ": not a BMP picture"},
+      {"unreal.stk", Path("unreal.stk") + ": the picture of 7 x 2147483647 pixels needs 49152 MiB, more than the "
+                                          "192 MiB a picture may take"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      Reader()->LoadFromFile(Path(c.name));
+      ADD_FAILURE() << "read";
+    } catch (const EPictureError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
+// The head of a plain image of n zero-length points at step 4 (the points
+// are the zero bytes after it), whose size field says size. Each point is
+// spread into four, every second one beginning a stroke of its own: 16
+// bytes in the file become about a hundred in the document.
+Bytes ZeroLengthPoints(std::uint32_t points, std::uint64_t size) {
+  Image i = Header3(0x00010003, 4);
+  i.U32(0).U32(0).U32(points);
+  Bytes head = i.Done(kSize3);
+  head.resize(556 + 12);  // the size field is patched below
+  for (int k = 0; k < 4; ++k) head[kSize3 + std::size_t(k)] = std::uint8_t(size >> (8 * k));
+  return head;
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+std::uint64_t VirtualBytes() {
+  std::ifstream in("/proc/self/statm");
+  std::uint64_t pages = 0;
+  in >> pages;
+  return pages * std::uint64_t(::sysconf(_SC_PAGESIZE));
+}
+#endif
+
+// Runs work in a child whose address space may grow by at most room (the
+// address sanitizer cannot run so: there the child has no limit); its exit
+// code, or -1 when a signal ended it.
+int WithinMemory(std::uint64_t room, const std::function<int()>& work) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlim_t limit = rlim_t(VirtualBytes() + room);
+    rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_AS, &r);
+#else
+    (void)room;
+#endif
+    ::_exit(work());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A small file whose items would take gigabytes, and a plain file of any
+// size, are refused with a message naming them before their items exist,
+// within the memory of the largest image the codec hands back and a
+// little more. The document stays as a failed reading leaves it.
+TEST_F(StrokeFileTest, ItemsBeyondTheirBudgetAreRefusedWithinBoundedMemory) {
+  const std::uint32_t points = 16'000'000;  // 256 MB of image
+  const std::uint64_t size = 556 + 12 + std::uint64_t(points) * 16, gib = 1ull << 30;
+  {
+    Bytes image = ZeroLengthPoints(points, size);
+    image.resize(size);
+    Store(Path("sealed.stk"), Encode(image));
+  }
+  ASSERT_LT(fs::file_size(Path("sealed.stk")), 64u << 10);
+  Store(Path("plain.stk"), ZeroLengthPoints(points, size));
+  ASSERT_EQ(::truncate(Path("plain.stk").c_str(), off_t(size)), 0);
+  Store(Path("gib.stk"), ZeroLengthPoints(std::uint32_t((gib - 556 - 12) / 16), gib));
+  ASSERT_EQ(::truncate(Path("gib.stk").c_str(), off_t(gib)), 0);
+  const std::string message = ": its strokes and stamps need more than the 128 MiB of memory that the items "
+                              "of a stroke file may take";
+  const struct Case {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"sealed.stk", Path("sealed.stk") + message},
+      {"plain.stk", Path("plain.stk") + message},
+      {"gib.stk", Path("gib.stk") + ": a plain stroke file of 1024 MiB, more than the 256 MiB a stroke image may take"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // 0 refused as it should be, 1 read, 2 another message, 3 another error,
+    // 4 something of the file stayed.
+    const int status = WithinMemory(kStrokeImageBudget + (64u << 20), [&] {
+      auto doc = Reader();
+      try {
+        doc->LoadFromFile(Path(c.name));
+        return 1;
+      } catch (const EStrokeFileTooLarge& e) {
+        if (e.what() != c.message) {
+          std::fprintf(stderr, "%s\n", e.what());
+          return 2;
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 3;
+      }
+      return doc->GetCount() == 0 && doc->FAuthor[0] == 0 && doc->GetWidth() == 1024 ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0) << "1 read, 2 another message, 3 another error, 4 not left as a failed reading";
+  }
+}
+
+// The budget is far above what a hand can write: three hours of writing at
+// 200 points a second, saved with the step that spreads points the most,
+// reads back whole.
+TEST_F(StrokeFileTest, HoursOfWritingReadBackWhole) {
+  TPenReplay2 doc(1024, 718);
+  const int strokes = 3 * 3600 * 200 / 100;
+  for (int s = 0; s < strokes; ++s)
+    for (int i = 0; i < 100; ++i) doc.AddPoint(float(s % 1000), float(i), i == 99 ? 0.0f : 4.0f);
+  ASSERT_EQ(doc.SaveToFile(Path("hours.stk"), 4, nullptr, nullptr), 0);
+  auto back = Reader();
+  ASSERT_EQ(back->LoadFromFile(Path("hours.stk")), 0);
+  EXPECT_EQ(back->GetCount(), strokes);
+  EXPECT_EQ(Points(back->FCurrent).size(), 101u) << "every fourth point and the last, spread by four";
+}
+
 // A FIFO at the path is not a stroke file: 1 at once, never a hang.
 TEST_F(StrokeFileTest, FifoAtThePathCannotBeOpened) {
   hostile::TFifo fifo(Path("fifo.stk"));
@@ -1247,13 +1455,6 @@ TEST_F(StrokeFileTest, KilledSavesLeaveNothingBehind) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-std::uint64_t VirtualBytes() {
-  std::ifstream in("/proc/self/statm");
-  std::uint64_t pages = 0;
-  in >> pages;
-  return pages * std::uint64_t(::sysconf(_SC_PAGESIZE));
-}
-
 // Memory that runs out while the pictures are made is the picture error,
 // never an exception of the C++ library out of LoadFromFile. (The address
 // space limit this needs cannot bind a sanitizer's process.)

@@ -9,9 +9,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/CodecLibrary.h"
+#include "engine/StrokeImage.h"
 #include "mainwin/ExportMath.h"
 #include "platform/graphics/Jpeg.h"
 #include "tests/mainwin/PaperViewKit.h"
+#include "platform/ui/Application.h"
 #include "tests/support/OrdinaryUser.h"
 
 namespace {
@@ -369,10 +372,57 @@ TEST_F(CloseOutput, StrokeFileThatCannotBeWrittenIsToldOnceAndTheWindowCloses) {
   EXPECT_TRUE(Exists(env->Root + "out.bmp")) << "the picture is written all the same";
 }
 
-// The document a failed reading leaves is empty: written at close it would
-// take the place of the very file the user could not open.
+// A sealed stroke file of a stroke and then records as given, after its
+// stroke; points spread with step.
+void WriteSealed(const std::string& path, const std::vector<std::uint8_t>& records, int step = 1) {
+  TPenReplay2 doc(1024, 718);
+  AddLine(doc, 100, 100, 10);
+  std::vector<std::uint8_t> image = stroke_image::BuildImage(doc, 1);
+  image[540] = std::uint8_t(step);
+  image.insert(image.end(), records.begin(), records.end());
+  for (int i = 0; i < 4; ++i) image[8 + std::size_t(i)] = std::uint8_t(image.size() >> (8 * i));
+  std::vector<unsigned char> sealed;
+  ASSERT_EQ(CodecEncodeImage(image.data(), int(image.size()), sealed), 0);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(sealed.data()), std::streamsize(sealed.size()));
+}
+
+std::vector<std::uint8_t> U32s(std::initializer_list<std::uint32_t> values) {
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t v : values)
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+  return out;
+}
+
+// A background record (centred picture) holding bmp.
+std::vector<std::uint8_t> BackgroundRecord(std::vector<std::uint8_t> bmp) {
+  std::vector<std::uint8_t> record = U32s({5, 5, 2, 2, std::uint32_t(bmp.size())});
+  record.insert(record.end(), bmp.begin(), bmp.end());
+  return record;
+}
+
+// The headers of a 24-bit BMP of width x height pixels, without its pixels.
+std::vector<std::uint8_t> BmpHeaders(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> bmp = {'B', 'M'};
+  const std::vector<std::uint8_t> rest = U32s({54, 0, 54, 40, width, height, 0x00180001, 0, 0, 0, 0, 0, 0});
+  bmp.insert(bmp.end(), rest.begin(), rest.end());
+  return bmp;
+}
+
+// The document a failed reading leaves is empty, or holds part of the file
+// at most: written at close it would take the place of the very file the
+// user could not open, whether the reading ended with a result or an error.
 TEST_F(CloseOutput, StrokeFileNeverReplacesAFileTheCommandLineCouldNotRead) {
   const std::string junk = env->Root + "junk.stk", theirs = env->Root + "theirs.stk";
+  const std::string damaged = env->Root + "damaged.stk", large = env->Root + "large.stk",
+                    many = env->Root + "many.stk";
+  std::vector<std::uint8_t> notBmp = BmpHeaders(64, 48);
+  notBmp[0] = 'X';
+  WriteSealed(damaged, BackgroundRecord(notBmp));
+  WriteSealed(large, BackgroundRecord(BmpHeaders(16000, 10000)));
+  // A million zero-length points, spread four times.
+  std::vector<std::uint8_t> points = U32s({0, 0, 1000000});
+  points.resize(points.size() + 16000000);
+  WriteSealed(many, points, 4);
   std::ofstream(junk) << "not a stroke file";
   TPenReplay2 other(1024, 718);
   AddLine(other, 100, 100, 10);
@@ -389,6 +439,15 @@ TEST_F(CloseOutput, StrokeFileNeverReplacesAFileTheCommandLineCouldNotRead) {
       {"the same file by other names", env->Root + "sub/../junk.stk", env->Root + "link.stk",
        {"message 4", "message 1"}},
       {"another author's file that may not be opened", theirs, theirs, {"message 11", "message 1"}},
+      {"strokes and a damaged background picture", damaged, damaged,
+       {damaged + ": not a BMP picture", "message 1"}},
+      {"strokes and a background beyond the picture budget", large, large,
+       {large + ": the picture of 16000 x 10000 pixels needs 458 MiB, more than the 192 MiB a picture may take",
+        "message 1"}},
+      {"more points than memory allows", many, many,
+       {many + ": its strokes and stamps need more than the 128 MiB of memory that the items of a stroke file "
+               "may take",
+        "message 1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -396,7 +455,9 @@ TEST_F(CloseOutput, StrokeFileNeverReplacesAFileTheCommandLineCouldNotRead) {
     w.reset();  // one window at a time: each binds and frees the codec
     w = wintest::MakeWindow();
     const std::string before = Bytes(c.Written);
-    A::ProcessCommandLine(*w, {c.Opened, "-s:" + c.Written});
+    // An error of the reading ends the command line, shown as the create
+    // event shows it.
+    ui::Protect([&] { A::ProcessCommandLine(*w, {"-s:" + c.Written, c.Opened}); });
     EXPECT_TRUE(w->close());
     EXPECT_EQ(env->Dialogs->Messages(), c.Shown);
     EXPECT_EQ(Bytes(c.Written), before) << "the file stays as it was";

@@ -287,6 +287,25 @@ TEST_F(StrokeFileCommands, OwnershipRule) {
   }
 }
 
+// An author of 256 bytes is kept whole in the file, so a window whose
+// author has the same first 255 bytes (all it can hold) is another author.
+TEST_F(StrokeFileCommands, AuthorsDifferingInTheLastOf256BytesAreTwo) {
+  const std::string mine(255, 'a');
+  std::fill(std::begin(A::FAuthor(*w)), std::end(A::FAuthor(*w)), 0);
+  BoundedCopy(A::FAuthor(*w), mine.c_str());
+  TFileSpec spec;
+  spec.Author = mine + "b";
+  spec.Permissions = 0xFFFFFFFE;  // others may not open it
+  Open(WriteFile("file.stk", spec));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"message 11"});
+  EXPECT_EQ(Doc().GetCount(), 0);
+  spec.Author = mine;
+  Script().Calls.clear();
+  Open(WriteFile("file.stk", spec));
+  EXPECT_TRUE(Messages().empty()) << "the same 255 bytes: the window's own file";
+  EXPECT_EQ(Doc().GetCount(), 2);
+}
+
 TEST_F(StrokeFileCommands, ViewOnlyDocumentAtStartAndAway) {
   TFileSpec spec;
   spec.Author = "someone";
