@@ -268,8 +268,8 @@ class PictureBudget {
       : FName(name), FImageSize(imageSize), FLeft(kBytesPerImageByte * imageSize + kFloor) {}
   std::size_t Left() const { return std::size_t(std::min<std::uint64_t>(FLeft, SIZE_MAX)); }
   // Takes the pixel bytes of a picture of width x height (at most 32 bits
-  // each, so the product fits).
-  void Take(std::uint64_t width, std::uint64_t height) {
+  // each, so the product fits) and returns them.
+  std::uint64_t Take(std::uint64_t width, std::uint64_t height) {
     CheckPictureSize(FName, width, height);
     const std::uint64_t bytes = ((width * 3 + 3) & ~std::uint64_t(3)) * height;
     if (bytes > FLeft)
@@ -277,6 +277,7 @@ class PictureBudget {
                              std::to_string(FImageSize) + " bytes can hold");
     FLeft -= bytes;
     FTaken += bytes;
+    return bytes;
   }
 
  private:
@@ -307,7 +308,8 @@ bool ClaimedSize(const std::uint8_t* p, std::size_t n, std::uint64_t& width, std
 
 // Bytes each item takes in the document, as its adders allocate it: points
 // from the point pool, items and a stamp's bitmap object from the heap with
-// its bookkeeping. A stamp's pixels are the picture budget's.
+// its bookkeeping. A stamp's pixels count as well: each stays within the
+// picture budget, but a small sealed file can hold many of them.
 constexpr std::size_t kHeapOverhead = 16;
 constexpr std::size_t kPointBytes = sizeof(TPenReplayPoint);
 constexpr std::size_t kStrokeBytes = sizeof(TStrokeData) + kHeapOverhead;
@@ -335,11 +337,11 @@ class TTally {
   void AddStamp(int, int, const std::uint8_t* bmp, std::size_t length) {
     Item(kStampBytes);
     std::uint64_t width, height;
-    if (ClaimedSize(bmp, length, width, height)) FPictures.Take(width, height);
+    if (ClaimedSize(bmp, length, width, height)) Take(FPictures.Take(width, height));
   }
   void AddStamp2(float, float, float, float, std::uint32_t w8, std::uint32_t h, const std::uint8_t*) {
     Item(kStampBytes);
-    FPictures.Take(w8, h);
+    Take(FPictures.Take(w8, h));
   }
   void AddFillCmd(TColor, float, float) { Item(kFillBytes); }
   void SetPlacement(std::int32_t, std::int32_t) {}
@@ -353,7 +355,7 @@ class TTally {
     FInStroke = false;
     Take(bytes);
   }
-  void Take(std::size_t bytes) {
+  void Take(std::uint64_t bytes) {
     FItems += bytes;
     if (FItems > kStrokeItemsBudget)
       throw EStrokeFileTooLarge(FName + ": its strokes and stamps need more than the " + MiB(kStrokeItemsBudget) +
@@ -362,7 +364,7 @@ class TTally {
 
   const std::string& FName;
   PictureBudget FPictures;
-  std::size_t FItems = 0;
+  std::uint64_t FItems = 0;
   bool FInStroke = false;
 };
 

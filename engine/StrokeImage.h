@@ -30,10 +30,12 @@ inline constexpr std::size_t kHeaderSize3 = 556;
 inline constexpr int kMaxStep = 4;
 
 // Memory that the items read from one stroke file may take in the document
-// (points, strokes, stamps and fills; a stamp's pixels are the picture
-// budget's). A point takes 24 bytes: a sheet written by hand for hours,
-// a few million points, takes a few tens of megabytes; a file of as many
-// points as its image can hold, spread by the step, would take gigabytes.
+// (points, strokes, stamps with their pixels, and fills; the background is
+// the picture budget's alone). A point takes 24 bytes: a sheet written by
+// hand for hours, a few million points, takes a few tens of megabytes, and
+// a seal a few hundred kilobytes; a file of as many points as its image can
+// hold, spread by the step, or of many large masked stamps, would take
+// gigabytes.
 inline constexpr std::size_t kStrokeItemsBudget = std::size_t(128) << 20;
 
 enum TRecordType : std::uint32_t {

@@ -1264,6 +1264,28 @@ TEST(StrokeImageRefusal, PictureBeyondItsBudgetRefusesTheWholeImage) {
   }
 }
 
+// Stamps each within the picture budget still count against the items'
+// budget together: 40 masks of 256 KB, honest for their bytes, would take
+// 240 MiB of pixels. A few seals of a real sheet read whole.
+TEST(StrokeImageRefusal, ManyLargeStampsAreRefusedByTheItemsBudget) {
+  const std::uint32_t w8 = 2048, h = 1024;
+  const Bytes bits(w8 / 8 * h, 0x11);
+  const auto sheet = [&](int stamps) {
+    Image image = Header3();
+    for (int i = 0; i < stamps; ++i)
+      image.U32(2).U32(1).F32(0).F32(0).F32(100).F32(100).U32(w8).U32(h).Raw(bits.data(), bits.size());
+    return image.Done(kSize3);
+  };
+  TPenReplay2 many(10, 10);
+  const Bytes forty = sheet(40);
+  EXPECT_THROW(stroke_image::ReadImage(many, forty.data(), forty.size(), "sheet.stk"), EStrokeFileTooLarge);
+  EXPECT_EQ(many.GetCount(), 0);
+  TPenReplay2 few(10, 10);
+  const Bytes four = sheet(4);
+  stroke_image::ReadImage(few, four.data(), four.size(), "sheet.stk");
+  EXPECT_EQ(few.GetCount(), 4);
+}
+
 // The reader's errors name the stroke file they come from.
 TEST_F(StrokeFileTest, ErrorsNameTheStrokeFile) {
   Image damaged = Header3();
