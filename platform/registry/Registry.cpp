@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/shell/FileReplace.h"
 #include "platform/shell/Files.h"
 
 namespace registry {
@@ -70,13 +71,14 @@ class KeyLock {
   bool locked_ = false;
 };
 
-constexpr const char* kStagingFile = "key.reg.new";
 constexpr const char* kDamagedFile = "key.reg.damaged";
 
-// Temporary names that writers before the unnamed files used: key.reg and
-// six letters or digits. Only a killed writer leaves one.
+// Temporary names that older writers used: key.reg and six letters or
+// digits, and the fixed staging names. Only a killed writer leaves one; the
+// staging names of today's writer go through the file writer itself.
 bool IsOldTemporaryName(std::string_view name) {
   constexpr std::string_view prefix = "key.reg.";
+  if (name == "key.reg.new" || name == "key.reg.damaged.new") return true;
   if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
   return std::all_of(name.begin() + prefix.size(), name.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
@@ -153,18 +155,27 @@ bool Key::Write(const KeyFile& file) const {
   const std::string text = FormatKeyFile(file);
   if (text.size() > kMaxKeyFileSize) return false;
   RemoveLeftovers(folder_);
-  return shell::ReplaceFileContents(FilePath(), folder_ + kStagingFile, text.data(), text.size(), 0600);
+  const std::string path = FilePath();
+  if (shell::ReplaceFile(path, text.data(), text.size(), 0600) == shell::TWriteResult::kWritten) return true;
+  // A FIFO, device or socket at the name is damage of our own folder with
+  // nothing in it to keep; the writer never replaces one, so it goes first.
+  // A folder there stays, and the key cannot be written.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))
+    return false;
+  return unlink(path.c_str()) == 0 &&
+         shell::ReplaceFile(path, text.data(), text.size(), 0600) == shell::TWriteResult::kWritten;
 }
 
-// The damaged file stays readable beside the key for whoever mends it.
+// The damaged file stays readable beside the key for whoever mends it. A
+// copy, not a second name: the writer writes a file of two names in place,
+// which would change the kept one too.
 void Key::KeepDamaged() const {
   const std::string aside = folder_ + kDamagedFile;
   unlink(aside.c_str());
-  if (link(FilePath().c_str(), aside.c_str()) != 0) {
-    std::string text;
-    if (shell::ReadRegularFile(FilePath(), text, kMaxKeyFileSize) == shell::TReadResult::kRead)
-      shell::ReplaceFileContents(aside, aside + ".new", text.data(), text.size(), 0600);
-  }
+  std::string text;
+  if (shell::ReadRegularFile(FilePath(), text, kMaxKeyFileSize) == shell::TReadResult::kRead)
+    shell::ReplaceFile(aside, text.data(), text.size(), 0600);
 }
 
 std::optional<Value> Key::Query(std::string_view name) const {
