@@ -136,14 +136,19 @@ std::optional<Key> Key::Create(std::string_view subkey, std::string_view classNa
 
 std::string Key::FilePath() const { return folder_ + kValuesFile; }
 
+std::string Key::FilePathOf(std::string_view subkey) {
+  const auto folder = KeyFolder(subkey);
+  return folder ? *folder + kValuesFile : std::string();
+}
+
 // A FIFO or device at the name is never waited for; it counts as damaged.
-std::optional<KeyFile> Key::Read(bool* damaged) const {
+std::optional<KeyFile> Key::Read(bool* damaged, bool* classRead) const {
   std::string text;
   const shell::TReadResult read = shell::ReadRegularFile(FilePath(), text, kMaxKeyFileSize);
   if (damaged) *damaged = read != shell::TReadResult::kRead && read != shell::TReadResult::kMissing;
   if (read != shell::TReadResult::kRead) return std::nullopt;
   KeyFile file;
-  const bool whole = ParseKeyFile(text, file);
+  const bool whole = ParseKeyFile(text, file, classRead);
   if (damaged) *damaged = !whole;
   return file;
 }
@@ -188,8 +193,10 @@ std::optional<Value> Key::Query(std::string_view name) const {
 bool Key::Set(std::string_view name, const Value& value) const {
   KeyLock lock(folder_);
   if (!lock.locked()) return false;
-  bool damaged = false;
-  KeyFile file = Read(&damaged).value_or(KeyFile{className_, {}});
+  bool damaged = false, classRead = false;
+  KeyFile file = Read(&damaged, &classRead).value_or(KeyFile{className_, {}});
+  // Damage that took the class line takes nothing the key was made with.
+  if (damaged && !classRead) file.className = className_;
   if (damaged) KeepDamaged();
   file.Set(name, value);
   return Write(file);

@@ -40,12 +40,15 @@ class Key {
 
   // Path of the file that holds the values.
   std::string FilePath() const;
+  // The same for a key that need not exist; "" for a name Open refuses.
+  static std::string FilePathOf(std::string_view subkey);
 
  private:
   Key(std::string folder, std::string className)
       : folder_(std::move(folder)), className_(std::move(className)) {}
-  // damaged: whether the file exists but is not a whole key file.
-  std::optional<KeyFile> Read(bool* damaged = nullptr) const;
+  // damaged: whether the file exists but is not a whole key file; classRead:
+  // whether it held a readable class line.
+  std::optional<KeyFile> Read(bool* damaged = nullptr, bool* classRead = nullptr) const;
   bool Write(const KeyFile& file) const;
   void KeepDamaged() const;
 
