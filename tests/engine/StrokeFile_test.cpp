@@ -968,6 +968,20 @@ TEST_F(StrokeFileTest, ReadOnlyFolderWritesAWritableFileInPlace) {
   EXPECT_TRUE(OnlyThese({"writable.stk", "read-only.stk"}));
 }
 
+// A save never replaces what is not a regular file, at the name or behind
+// a link: the FIFO stays, and the save is the file error.
+TEST_F(StrokeFileTest, SaveOverAFifoIsRefused) {
+  ASSERT_EQ(::mkfifo(Path("fifo.stk").c_str(), 0644), 0);
+  fs::create_symlink("fifo.stk", Path("link.stk"));
+  for (const char* name : {"fifo.stk", "link.stk"}) {
+    SCOPED_TRACE(name);
+    TPenReplay2 doc(1024, 718);
+    EXPECT_EQ(doc.SaveToFile(Path(name), 1, nullptr, nullptr), 1);
+    EXPECT_TRUE(fs::is_fifo(Path("fifo.stk")));
+  }
+  EXPECT_TRUE(OnlyThese({"fifo.stk", "link.stk"}));
+}
+
 // A save through a link writes the file it leads to, in that file's own
 // folder, whether the file is there yet or not; the link stays as it was.
 TEST_F(StrokeFileTest, SaveThroughALinkReplacesWhereItLeads) {
