@@ -4,12 +4,15 @@
 // string and values live in one text file of that folder (see KeyFile.h),
 // readable by the user only.
 //
-// Writes are read-modify-write under an advisory lock of the key, through a
-// temporary file renamed into place, so several processes can set values at
-// the same time without losing one, and a reader never sees half a file.
-// A damaged file reads with every value it still holds readably; the next
-// write keeps those values and first keeps the damaged file beside as
-// key.reg.damaged. A FIFO or device at the file's name is never waited for.
+// Writes are read-modify-write under an advisory lock of the key, through
+// shell::ReplaceFile (a new file renamed into place), so several processes
+// can set values at the same time without losing one, and a reader never
+// sees half a file. A damaged file reads with every value it still holds
+// readably; the next write keeps those values, and the class the key was
+// made with when the class line is lost, and first keeps a copy of the
+// damaged file beside as key.reg.damaged. A FIFO or device at the file's
+// name is never waited for, and the next write puts a file in its place; a
+// folder there makes every write fail.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -125,8 +125,11 @@ enum class TStaged { kStaged, kNoNewFile, kFailed };
 TStaged Stage(const TPlace& place, const void* data, std::size_t size, const struct stat* old, mode_t mode) {
   int raw = ::openat(place.Folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   const bool named = raw < 0;
-  if (named)
+  if (named) {
+    // Our own leftover, also where the folder cannot be listed.
+    ::unlinkat(place.Folder, place.Staging.c_str(), 0);
     raw = ::openat(place.Folder, place.Staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
   TFileDescriptor fd(raw);
   if (!fd.Opened()) return TStaged::kNoNewFile;
   const auto drop = [&](TStaged result) {
