@@ -5,8 +5,10 @@
 
 #include "dialogs/LoginDialog.h"
 #include "dialogs/MainC.h"
+#include "engine/SettingsStore.h"
 #include "platform/shell/ProcessSignals.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 #include "resources/ProgramIcons.h"
 
 TLoginDlg* LoginDlg = nullptr;
@@ -14,6 +16,7 @@ TLoginDlg* LoginDlg = nullptr;
 namespace {
 
 void Run(ui::TApplication& app) {
+  SetSettingsFailureReport([](const std::string& text) { ui::ShowMessage(text); });
   // The first form made is the main form: closing it ends the program.
   auto form = ui::CreateForm<TFormCfg>(nullptr, TCfgLayout::SettingsProgram);
   FormCfg = form.get();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/registry/Registry.h"
 
@@ -17,12 +18,34 @@ std::optional<registry::Value> ReadValue(const char* name) {
   return key->Query(name);
 }
 
+struct TFailureReport {
+  std::function<void(const std::string&)> Report;
+  bool Told = false;
+};
+
+TFailureReport& FailureReport() {
+  static TFailureReport report;
+  return report;
+}
+
+void TellNotStored() {
+  TFailureReport& failure = FailureReport();
+  if (failure.Told || !failure.Report) return;
+  failure.Told = true;
+  failure.Report("The settings cannot be stored in " + registry::Key::FilePathOf(kSettingsKey) + ".");
+}
+
 void WriteValue(const char* name, registry::Value value) {
   if (!name) return;
-  if (auto key = registry::Key::Create(kSettingsKey, kSettingsKeyClass)) key->Set(name, value);
+  auto key = registry::Key::Create(kSettingsKey, kSettingsKeyClass);
+  if (!key || !key->Set(name, value)) TellNotStored();
 }
 
 }  // namespace
+
+void SetSettingsFailureReport(std::function<void(const std::string& text)> report) {
+  FailureReport() = {std::move(report), false};
+}
 
 void RegWriteInt(const char* name, int value) {
   const auto u = static_cast<unsigned>(value);

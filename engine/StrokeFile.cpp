@@ -1,13 +1,12 @@
 #include "engine/StrokeFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -15,65 +14,22 @@
 #include "engine/PenReplay.h"
 #include "engine/ScratchBytes.h"
 #include "engine/StrokeImage.h"
+#include "platform/shell/FileReplace.h"
 #include "platform/shell/Files.h"
 
 namespace stroke_file {
-namespace {
-
-std::string BaseName(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The name a save links its finished file at just before the rename.
-std::string StagingName(const std::string& path, pid_t pid) {
-  return path + ".new" + std::to_string(pid);
-}
-
-// The pid in a staging name of base ("<base>.new<pid>", or the older
-// "<base>.new<pid>-<n>"), or 0 when name is none.
-pid_t StagingPid(const std::string& name, const std::string& base) {
-  const std::string prefix = base + ".new";
-  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
-  long pid = 0;
-  std::size_t i = prefix.size();
-  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < INT_MAX / 10; ++i)
-    pid = pid * 10 + (name[i] - '0');
-  if (i == prefix.size()) return 0;
-  if (i < name.size()) {
-    if (name[i] != '-' || i + 1 == name.size()) return 0;
-    for (++i; i < name.size(); ++i)
-      if (name[i] < '0' || name[i] > '9') return 0;
-  }
-  return pid_t(pid);
-}
-
-// Staging names of path left by saves that were killed: those of processes
-// that are gone, and this process's own (it saves on one thread only).
-void RemoveLeftovers(const std::string& path) {
-  const std::string folder = shell::FolderOf(path), base = BaseName(path);
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  while (const dirent* e = ::readdir(dir)) {
-    const pid_t pid = StagingPid(e->d_name, base);
-    if (pid > 0 && (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)))
-      ::unlinkat(::dirfd(dir), e->d_name, 0);
-  }
-  ::closedir(dir);
-}
-
-// A new stroke file gets what a plainly created file would get.
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-}  // namespace
 
 int CreatePrivateFile(const std::string& path) {
   ::unlink(path.c_str());
   return shell::CreateUnnamedFile(shell::FolderOf(path), path);
+}
+
+int CreateImageFile(const std::string& path) {
+  const int fd = CreatePrivateFile(path + ".tmp");
+  if (fd >= 0 || (errno != EACCES && errno != EPERM)) return fd;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = tmp && tmp[0] == '/' ? tmp : "/tmp";
+  return CreatePrivateFile(folder + "/.zumo-save-" + std::to_string(::getpid()) + ".tmp");
 }
 
 bool ReadBack(int fd, std::vector<std::uint8_t>& bytes) {
@@ -114,12 +70,8 @@ bool ReadToEnd(int fd, std::vector<std::uint8_t>& out, std::size_t size) {
 }
 
 bool ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  const std::string target = shell::WritableTarget(path);
-  if (target.empty()) return false;
-  RemoveLeftovers(target);
-  struct stat old {};
-  const mode_t mode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : NewFileMode();
-  return shell::ReplaceFileContents(target, StagingName(target, ::getpid()), data, size, mode);
+  // A new stroke file gets what a plainly created file would get.
+  return shell::ReplaceFile(path, data, size, 0666) == shell::TWriteResult::kWritten;
 }
 
 }  // namespace stroke_file
@@ -194,7 +146,7 @@ int TPenReplay2::SaveToFile(const std::string& path, int step, const char* autho
   try {
     {
       // Unnamed (see CreatePrivateFile), so closing it is deleting it.
-      const shell::TFileDescriptor temp(stroke_file::CreatePrivateFile(path + ".tmp"));
+      const shell::TFileDescriptor temp(stroke_file::CreateImageFile(path));
       if (!temp.Opened()) return 1;
       stroke_image::BuildImage(*this, step, image);
       if (!shell::WriteAll(temp.Get(), image.data(), image.size())) return 1;

@@ -17,14 +17,15 @@ namespace stroke_file {
 // is removed first, never followed. Returns an open read-write descriptor,
 // or -1.
 int CreatePrivateFile(const std::string& path);
+// The save's temporary file for the stroke file at path: path + ".tmp" as
+// CreatePrivateFile makes it, or, where the folder may not be written (the
+// file itself then is, in place), one in the temporary folder.
+int CreateImageFile(const std::string& path);
 
-// Writes bytes to a new file beside the file that path names (where a
-// symbolic link at path leads, so the link stays and its target gets the
-// bytes), flushes it to disk and renames it over that file, keeping the mode
-// of a file it replaces. A file this process may not write is refused, as an
-// open for writing would be. The new file is named only between its link and
-// the rename, as the target + ".new" + pid; such names left by killed saves
-// are removed first. On false whatever was at path is left as it was.
+// Writes bytes as the whole stroke file at path, through shell::ReplaceFile
+// (a link at path stays, and the file it leads to gets the bytes; only a
+// regular file is replaced, and only one this process may write). On false
+// the file is as it was, unless it had to be written in place.
 bool ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 
 // Reads size bytes of an open file from its start, into a buffer of that

@@ -14,6 +14,7 @@
 #include "engine/CodecLibrary.h"
 #include "engine/FuzzyLine.h"
 #include "engine/Settings.h"
+#include "engine/SettingsStore.h"
 #include "mainwin/MessageList.h"
 #include "mainwin/SkinLayout.h"
 #include "mainwin/WintabLibrary.h"
@@ -101,6 +102,8 @@ void TZumo3Win::CreateHelpers() {
 // curve built from them. Returns whether the tablet is turned, which only
 // the start reads.
 bool TZumo3Win::ReadAuthorAndSettings() {
+  // From here on settings are written (the first-use author among them).
+  SetSettingsFailureReport([](const std::string& text) { ui::ShowMessage(text); });
   const bool reversed = ReadSetting(TIntSetting::TabletReverse, TSettingsReader::Program) != 0;
   std::fill(std::begin(FAuthor), std::end(FAuthor), 0);
   std::fill(std::begin(FPassword), std::end(FPassword), 0);
@@ -187,6 +190,7 @@ TZumo3Win::~TZumo3Win() {
   // window; they go with it. The controls outlive this body and still get
   // events while the form is torn down.
   ui::SetApplicationMessageHook(nullptr);
+  SetSettingsFailureReport(nullptr);
   UnregisterHotKeys();
   UnhookControls();
   FreeWintabLibrary();  // the context is not closed before

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "engine/FuzzyLine.h"
 #include "mainwin/ExportMath.h"
@@ -15,7 +16,7 @@
 #include "mainwin/SheetRender.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Jpeg.h"
-#include "platform/shell/Files.h"
+#include "platform/shell/FileReplace.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -27,43 +28,25 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// Writes a file whole or not at all: into a new file beside it, which then
-// replaces it, so a full disk or a failure part-way keeps the old file. A
-// link at path keeps pointing where it did: the file it leads to is
-// replaced, in that file's folder.
+// Writes the picture file through shell::ReplaceFile, once the whole
+// picture is in memory: a failure part-way keeps the old file, a link at path
+// keeps pointing where it did, and only a regular file is ever replaced.
 void WriteReplacing(const std::string& path, const std::function<void(std::ostream&)>& write) {
-  const std::string target = shell::WritableTarget(path);
-  if (target.empty()) throw EPictureError(path + ": cannot create the picture file");
-  const std::size_t slash = target.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = dir + "." + name + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw EPictureError(path + ": cannot create the picture file");
-  // The new file gets the mode a replaced file had, else that of a new one.
-  struct stat st {};
-  mode_t mode;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
-  bool whole = false;
+  std::ostringstream bytes;
   try {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    write(out);
-    out.close();
-    whole = bool(out) && ::fsync(fd) == 0;
+    write(bytes);
   } catch (const std::exception&) {
-    whole = false;
+    bytes.setstate(std::ios::failbit);
   }
-  ::close(fd);
-  if (!whole || std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
-    throw EPictureError(path + ": cannot write the picture file");
+  if (!bytes) throw EPictureError(path + ": cannot write the picture file");
+  const std::string data = bytes.str();
+  switch (shell::ReplaceFile(path, data.data(), data.size(), 0666)) {
+    case shell::TWriteResult::kWritten:
+      return;
+    case shell::TWriteResult::kRefused:
+      throw EPictureError(path + ": cannot create the picture file");
+    default:
+      throw EPictureError(path + ": cannot write the picture file");
   }
 }
 

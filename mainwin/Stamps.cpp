@@ -1,9 +1,6 @@
 // Stamps on the sheet: a stamp taken in the chooser follows the pointer
 // until a click records and draws it, and the inked part of the paper view
 // is cut out as a new stamp picture of the stamp folder.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -16,6 +13,7 @@
 #include "mainwin/MainB.h"
 #include "mainwin/MessageList.h"
 #include "mainwin/ViewMath.h"
+#include "platform/shell/FileReplace.h"
 
 namespace {
 
@@ -23,38 +21,32 @@ constexpr int kViewOnlyLine = 15;
 
 bool Ink(const std::uint8_t* pixel) { return pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255; }
 
-// Creates the first "Stamp%02d.BMP" of the folder that names nothing yet,
-// exclusively, so a stamp saved at the same time by another program is
-// never overwritten; the descriptor is open for writing.
-int CreateNewStampFile(const std::string& folder, std::string& path) {
-  for (int n = 1; n < INT_MAX; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/Stamp%02d.BMP", n);
-    path = folder + name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
-  }
-  throw EPictureError(path + ": cannot create the picture file");
-}
-
+// Writes the picture as the first "Stamp%02d.BMP" of the folder that names
+// nothing yet (a link names something, followed or not), as a new file that
+// appears whole or not at all: a stamp saved at the same time by another
+// program is never overwritten, and the chooser never lists a cut-off one.
 void WriteNewStamp(const std::string& folder, const TBitmap& picture) {
   std::ostringstream bytes;
   picture.SaveToStream(bytes);
   const std::string data = bytes.str();
   std::string path;
-  const int fd = CreateNewStampFile(folder, path);
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += std::size_t(n);
+  for (int n = 1; n < INT_MAX; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/Stamp%02d.BMP", n);
+    path = folder + name;
+    switch (shell::CreateNewFile(path, data.data(), data.size(), 0644)) {
+      case shell::TWriteResult::kWritten:
+        return;
+      case shell::TWriteResult::kExists:
+        continue;
+      case shell::TWriteResult::kFailed:
+        throw EPictureError(path + ": cannot write the picture file");
+      case shell::TWriteResult::kRefused:
+        break;
+    }
+    break;
   }
-  const bool closed = ::close(fd) == 0;
-  if (done == data.size() && closed) return;
-  ::unlink(path.c_str());  // no cut-off picture is left for the chooser to list
-  throw EPictureError(path + ": cannot write the picture file");
+  throw EPictureError(path + ": cannot create the picture file");
 }
 
 }  // namespace

@@ -203,8 +203,9 @@ bool ParseBodyLine(std::string_view line, KeyFile& key, bool& sawClass) {
 // Damage costs only the lines it touches: every readable line is taken.
 // A last line without its line end may be cut short (a number can lose
 // digits), so unless it is "end" it counts as damaged and is not read.
-bool ParseLines(std::string_view text, KeyFile& key) {
-  bool whole = true, sawSignature = false, sawEnd = false, sawClass = false;
+bool ParseLines(std::string_view text, KeyFile& key, bool& sawClass) {
+  bool whole = true, sawSignature = false, sawEnd = false;
+  sawClass = false;
   while (!text.empty()) {
     const size_t eol = text.find('\n');
     const bool ended = eol != text.npos;
@@ -245,9 +246,12 @@ void KeyFile::Set(std::string_view name, const Value& value) {
   values.push_back({std::string(name), value});
 }
 
-bool ParseKeyFile(std::string_view text, KeyFile& out) {
+bool ParseKeyFile(std::string_view text, KeyFile& out, bool* classRead) {
   out = KeyFile{};
-  return text.size() <= kMaxKeyFileSize && ParseLines(text, out);
+  bool sawClass = false;
+  const bool whole = text.size() <= kMaxKeyFileSize && ParseLines(text, out, sawClass);
+  if (classRead) *classRead = sawClass;
+  return whole;
 }
 
 std::string FormatKeyFile(const KeyFile& key) {

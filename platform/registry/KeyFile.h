@@ -62,8 +62,9 @@ inline constexpr std::size_t kMaxKeyFileSize = 16u << 20;
 // False when the text is not a whole key file: a damaged or unknown line, a
 // missing signature or "end", a last line cut off before its line end, a
 // name given twice (the later one counts) or a text above kMaxKeyFileSize
-// (out then empty).
-bool ParseKeyFile(std::string_view text, KeyFile& out);
+// (out then empty). classRead, when given, says whether a class line was
+// read (a damaged file may have lost it).
+bool ParseKeyFile(std::string_view text, KeyFile& out, bool* classRead = nullptr);
 std::string FormatKeyFile(const KeyFile& key);
 
 }  // namespace registry

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/shell/FileReplace.h"
 #include "platform/shell/Files.h"
 
 namespace registry {
@@ -70,13 +71,14 @@ class KeyLock {
   bool locked_ = false;
 };
 
-constexpr const char* kStagingFile = "key.reg.new";
 constexpr const char* kDamagedFile = "key.reg.damaged";
 
-// Temporary names that writers before the unnamed files used: key.reg and
-// six letters or digits. Only a killed writer leaves one.
+// Temporary names that older writers used: key.reg and six letters or
+// digits, and the fixed staging names. Only a killed writer leaves one; the
+// staging names of today's writer go through the file writer itself.
 bool IsOldTemporaryName(std::string_view name) {
   constexpr std::string_view prefix = "key.reg.";
+  if (name == "key.reg.new" || name == "key.reg.damaged.new") return true;
   if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
   return std::all_of(name.begin() + prefix.size(), name.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
@@ -134,14 +136,19 @@ std::optional<Key> Key::Create(std::string_view subkey, std::string_view classNa
 
 std::string Key::FilePath() const { return folder_ + kValuesFile; }
 
+std::string Key::FilePathOf(std::string_view subkey) {
+  const auto folder = KeyFolder(subkey);
+  return folder ? *folder + kValuesFile : std::string();
+}
+
 // A FIFO or device at the name is never waited for; it counts as damaged.
-std::optional<KeyFile> Key::Read(bool* damaged) const {
+std::optional<KeyFile> Key::Read(bool* damaged, bool* classRead) const {
   std::string text;
   const shell::TReadResult read = shell::ReadRegularFile(FilePath(), text, kMaxKeyFileSize);
   if (damaged) *damaged = read != shell::TReadResult::kRead && read != shell::TReadResult::kMissing;
   if (read != shell::TReadResult::kRead) return std::nullopt;
   KeyFile file;
-  const bool whole = ParseKeyFile(text, file);
+  const bool whole = ParseKeyFile(text, file, classRead);
   if (damaged) *damaged = !whole;
   return file;
 }
@@ -153,18 +160,27 @@ bool Key::Write(const KeyFile& file) const {
   const std::string text = FormatKeyFile(file);
   if (text.size() > kMaxKeyFileSize) return false;
   RemoveLeftovers(folder_);
-  return shell::ReplaceFileContents(FilePath(), folder_ + kStagingFile, text.data(), text.size(), 0600);
+  const std::string path = FilePath();
+  if (shell::ReplaceFile(path, text.data(), text.size(), 0600) == shell::TWriteResult::kWritten) return true;
+  // A FIFO, device or socket at the name is damage of our own folder with
+  // nothing in it to keep; the writer never replaces one, so it goes first.
+  // A folder there stays, and the key cannot be written.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))
+    return false;
+  return unlink(path.c_str()) == 0 &&
+         shell::ReplaceFile(path, text.data(), text.size(), 0600) == shell::TWriteResult::kWritten;
 }
 
-// The damaged file stays readable beside the key for whoever mends it.
+// The damaged file stays readable beside the key for whoever mends it. A
+// copy, not a second name: the writer writes a file of two names in place,
+// which would change the kept one too.
 void Key::KeepDamaged() const {
   const std::string aside = folder_ + kDamagedFile;
   unlink(aside.c_str());
-  if (link(FilePath().c_str(), aside.c_str()) != 0) {
-    std::string text;
-    if (shell::ReadRegularFile(FilePath(), text, kMaxKeyFileSize) == shell::TReadResult::kRead)
-      shell::ReplaceFileContents(aside, aside + ".new", text.data(), text.size(), 0600);
-  }
+  std::string text;
+  if (shell::ReadRegularFile(FilePath(), text, kMaxKeyFileSize) == shell::TReadResult::kRead)
+    shell::ReplaceFile(aside, text.data(), text.size(), 0600);
 }
 
 std::optional<Value> Key::Query(std::string_view name) const {
@@ -177,8 +193,10 @@ std::optional<Value> Key::Query(std::string_view name) const {
 bool Key::Set(std::string_view name, const Value& value) const {
   KeyLock lock(folder_);
   if (!lock.locked()) return false;
-  bool damaged = false;
-  KeyFile file = Read(&damaged).value_or(KeyFile{className_, {}});
+  bool damaged = false, classRead = false;
+  KeyFile file = Read(&damaged, &classRead).value_or(KeyFile{className_, {}});
+  // Damage that took the class line takes nothing the key was made with.
+  if (damaged && !classRead) file.className = className_;
   if (damaged) KeepDamaged();
   file.Set(name, value);
   return Write(file);

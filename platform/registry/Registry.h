@@ -4,12 +4,15 @@
 // string and values live in one text file of that folder (see KeyFile.h),
 // readable by the user only.
 //
-// Writes are read-modify-write under an advisory lock of the key, through a
-// temporary file renamed into place, so several processes can set values at
-// the same time without losing one, and a reader never sees half a file.
-// A damaged file reads with every value it still holds readably; the next
-// write keeps those values and first keeps the damaged file beside as
-// key.reg.damaged. A FIFO or device at the file's name is never waited for.
+// Writes are read-modify-write under an advisory lock of the key, through
+// shell::ReplaceFile (a new file renamed into place), so several processes
+// can set values at the same time without losing one, and a reader never
+// sees half a file. A damaged file reads with every value it still holds
+// readably; the next write keeps those values, and the class the key was
+// made with when the class line is lost, and first keeps a copy of the
+// damaged file beside as key.reg.damaged. A FIFO or device at the file's
+// name is never waited for, and the next write puts a file in its place; a
+// folder there makes every write fail.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,12 +43,15 @@ class Key {
 
   // Path of the file that holds the values.
   std::string FilePath() const;
+  // The same for a key that need not exist; "" for a name Open refuses.
+  static std::string FilePathOf(std::string_view subkey);
 
  private:
   Key(std::string folder, std::string className)
       : folder_(std::move(folder)), className_(std::move(className)) {}
-  // damaged: whether the file exists but is not a whole key file.
-  std::optional<KeyFile> Read(bool* damaged = nullptr) const;
+  // damaged: whether the file exists but is not a whole key file; classRead:
+  // whether it held a readable class line.
+  std::optional<KeyFile> Read(bool* damaged = nullptr, bool* classRead = nullptr) const;
   bool Write(const KeyFile& file) const;
   void KeepDamaged() const;
 

@@ -16,6 +16,14 @@ TFileDescriptor::~TFileDescriptor() {
   if (FFd >= 0) ::close(FFd);
 }
 
+TFileDescriptor& TFileDescriptor::operator=(TFileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (FFd >= 0) ::close(FFd);
+    FFd = other.Release();
+  }
+  return *this;
+}
+
 int TFileDescriptor::Release() {
   const int fd = FFd;
   FFd = -1;
@@ -36,63 +44,10 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-namespace {
-
-// Gives an unnamed file a name; /proc serves where the direct form needs a
-// privilege the process lacks.
-bool LinkUnnamed(int fd, const std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
-}
-
-// Links the kernel follows in one name before it gives up with ELOOP.
-constexpr int kMaxLinks = 40;
-
-// Where the link at link points; a relative target counts from the link's
-// own folder.
-std::string LinkDestination(const std::string& link, const std::string& destination) {
-  if (destination.front() == '/') return destination;
-  const std::string folder = FolderOf(link);
-  return folder == "/" ? "/" + destination : folder + "/" + destination;
-}
-
-void SyncFolder(const std::string& folder) {
-  const TFileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Opened()) ::fsync(fd.Get());
-}
-
-}  // namespace
-
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string WritableTarget(const std::string& path) {
-  std::string target = path;
-  for (int links = 0;; ++links) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? target : std::string();
-    if (!S_ISLNK(st.st_mode)) break;
-    if (links == kMaxLinks) {
-      errno = ELOOP;
-      return {};
-    }
-    std::string destination(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(target.c_str(), destination.data(), destination.size());
-    if (n < 0) return {};
-    if (n == 0 || std::size_t(n) == destination.size()) {
-      errno = ENAMETOOLONG;  // none, or longer than any name may be
-      return {};
-    }
-    destination.resize(std::size_t(n));
-    target = LinkDestination(target, destination);
-  }
-  // By the effective user and the file's own mode, as an open would decide.
-  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return {};
-  return target;
 }
 
 int OpenRegularFile(const std::string& path) {
@@ -160,28 +115,6 @@ int CreateUnnamedFile(const std::string& folder, const std::string& fallbackName
   if (named.Get() < 0) return -1;
   if (::unlink(fallbackName.c_str()) != 0) return -1;
   return named.Release();
-}
-
-bool ReplaceFileContents(const std::string& path, const std::string& staging, const void* data,
-                         std::size_t size, mode_t mode) {
-  const std::string folder = FolderOf(path);
-  ::unlink(staging.c_str());
-  int raw = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  const bool named = raw < 0;
-  if (named) raw = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  TFileDescriptor fd(raw);
-  if (fd.Get() < 0) return false;
-  const bool written = WriteAll(fd.Get(), data, size) &&
-                       ::fchmod(fd.Get(), mode) == 0 && ::fsync(fd.Get()) == 0;
-  if (!written && !named) return false;  // it had no name: nothing to remove
-  const bool ok = written && (named || LinkUnnamed(fd.Get(), staging)) && fd.Close() &&
-                  ::rename(staging.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(staging.c_str());
-    return false;
-  }
-  SyncFolder(folder);
-  return true;
 }
 
 }  // namespace shell

@@ -1,8 +1,7 @@
 #pragma once
-// Opening and replacing files so that neither a special file at a name nor a
-// process killed part-way can hurt: readers take regular files only and
-// never block on a FIFO or device; writers build the new file without a name
-// and give it one only for the moment of the rename.
+// Opening files so that a special file at a name cannot hurt: readers take
+// regular files only and never block on a FIFO or device. Whole files are
+// written through FileReplace.h.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -16,10 +15,12 @@ namespace shell {
 // Owns an open file descriptor and closes it when it goes.
 class TFileDescriptor {
  public:
-  explicit TFileDescriptor(int fd) : FFd(fd) {}
+  explicit TFileDescriptor(int fd = -1) : FFd(fd) {}
   ~TFileDescriptor();
   TFileDescriptor(const TFileDescriptor&) = delete;
   TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+  TFileDescriptor(TFileDescriptor&& other) noexcept : FFd(other.Release()) {}
+  TFileDescriptor& operator=(TFileDescriptor&& other) noexcept;
   int Get() const { return FFd; }
   bool Opened() const { return FFd >= 0; }
   // Gives the descriptor up without closing it.
@@ -63,23 +64,6 @@ class TRegularFileStream : public std::istream {
 // removed first, never followed) and that name is removed at once. -1 when
 // neither works.
 int CreateUnnamedFile(const std::string& folder, const std::string& fallbackName);
-
-// Writes data to a new file in the folder of path and renames it over path,
-// flushed to disk, with the given mode. The new file has no name until it is
-// complete; then it is linked at staging, a name beside path that only this
-// writer uses, for the rename. A file at staging is a leftover of a killed
-// writer and is removed first. On false path is left as it was and nothing
-// new stays behind.
-bool ReplaceFileContents(const std::string& path, const std::string& staging, const void* data,
-                         std::size_t size, mode_t mode);
-
-// The file that writing path in place would write: path itself, or where
-// the chain of symbolic links at its name ends (that file need not exist).
-// Empty, with errno set, when the chain cannot be followed (ELOOP for a
-// loop) or when the file there exists and this process may not write it
-// (EACCES), so a writer that replaces files refuses what an open for
-// writing would.
-std::string WritableTarget(const std::string& path);
 
 // The folder part of path ("." for a bare name).
 std::string FolderOf(const std::string& path);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/registry/Registry.h"
 #include "tests/engine/StoreHome.h"
@@ -50,6 +51,24 @@ TEST_F(SettingsStoreTest, WritersCreateTheKeyWithItsClass) {
   ASSERT_TRUE(key);
   EXPECT_EQ(key->ClassName(), "config");
   EXPECT_EQ(key->Query("Cursor_Style"), (registry::Value{registry::kDword, std::string("\2\0\0\0", 4)}));
+}
+
+// Settings that cannot be stored are told once, with the file they were
+// to go to; writes that work tell nothing.
+TEST_F(SettingsStoreTest, AWriteThatCannotBeStoredIsToldOnce) {
+  std::vector<std::string> told;
+  SetSettingsFailureReport([&told](const std::string& text) { told.push_back(text); });
+  RegWriteInt("Cursor_Style", 2);
+  EXPECT_TRUE(told.empty());
+  const std::string file = registry::Key::FilePathOf(kSettingsKey);
+  fs::remove(file);
+  fs::create_directories(file + "/inside");  // a folder where the file goes
+  RegWriteString("Author", "Kim");
+  RegWriteString("Password", "x");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "The settings cannot be stored in " + file + ".");
+  EXPECT_EQ(RegReadString("Author", "none"), "none");
+  SetSettingsFailureReport(nullptr);
 }
 
 TEST_F(SettingsStoreTest, IntegersReadBackExactly) {

@@ -940,19 +940,56 @@ TEST_F(StrokeFileTest, SaveReplacesAnExistingFileKeepingItsMode) {
   EXPECT_TRUE(OnlyThese({"r.stk"}));
 }
 
-TEST_F(StrokeFileTest, ReadOnlyFolderLeavesTheOldFileWhole) {
-  const std::string path = Path("ro.stk");
+// In a folder the user may not write, a file the user may write is saved
+// in place, as any program that opens it for writing would; one the user
+// may not write either keeps its old bytes.
+TEST_F(StrokeFileTest, ReadOnlyFolderWritesAWritableFileInPlace) {
   const Bytes old(3000, 'o');
-  Store(path, old);
-  {
-    hostile::TOrdinaryUser user({FDir.string(), path});
-    ASSERT_TRUE(user.ModesBind()) << "the tests could not act as an ordinary user";
-    fs::permissions(FDir, fs::perms::owner_read | fs::perms::owner_exec);
-    TPenReplay2 doc(1024, 718);
-    EXPECT_EQ(doc.SaveToFile(path, 1, nullptr, nullptr), 1);
-    fs::permissions(FDir, fs::perms::owner_all);
+  const struct {
+    const char* name;
+    mode_t mode;
+    int result;
+  } cases[] = {{"writable.stk", 0644, 0}, {"read-only.stk", 0444, 1}};
+  for (const auto& c : cases) {
+    Store(Path(c.name), old);
+    ::chmod(Path(c.name).c_str(), c.mode);
   }
-  EXPECT_EQ(Load(path), old);
+  hostile::TOrdinaryUser user({FDir.string(), Path(cases[0].name), Path(cases[1].name)});
+  ASSERT_TRUE(user.ModesBind()) << "the tests could not act as an ordinary user";
+  fs::permissions(FDir, fs::perms::owner_read | fs::perms::owner_exec);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(Path(c.name).c_str(), &before), 0);
+    TPenReplay2 doc(1024, 718);
+    AddStroke(doc, 7);
+    EXPECT_EQ(doc.SaveToFile(Path(c.name), 1, "me", "secret"), c.result);
+    ASSERT_EQ(::stat(Path(c.name).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    if (c.result == 0) {
+      auto back = Reader();
+      EXPECT_EQ(back->LoadFromFile(Path(c.name)), 0);
+      EXPECT_EQ(back->GetCount(), 1);
+    } else {
+      EXPECT_EQ(Load(Path(c.name)), old);
+    }
+  }
+  fs::permissions(FDir, fs::perms::owner_all);
+  EXPECT_TRUE(OnlyThese({"writable.stk", "read-only.stk"}));
+}
+
+// A save never replaces what is not a regular file, at the name or behind
+// a link: the FIFO stays, and the save is the file error.
+TEST_F(StrokeFileTest, SaveOverAFifoIsRefused) {
+  ASSERT_EQ(::mkfifo(Path("fifo.stk").c_str(), 0644), 0);
+  fs::create_symlink("fifo.stk", Path("link.stk"));
+  for (const char* name : {"fifo.stk", "link.stk"}) {
+    SCOPED_TRACE(name);
+    TPenReplay2 doc(1024, 718);
+    EXPECT_EQ(doc.SaveToFile(Path(name), 1, nullptr, nullptr), 1);
+    EXPECT_TRUE(fs::is_fifo(Path("fifo.stk")));
+  }
+  EXPECT_TRUE(OnlyThese({"fifo.stk", "link.stk"}));
 }
 
 // A save through a link writes the file it leads to, in that file's own

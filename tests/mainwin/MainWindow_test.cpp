@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "dialogs/LoginDialog.h"
 #include "engine/SettingsStore.h"
 #include "mainwin/MessageList.h"
 #include "mainwin/SkinLayout.h"
+#include "platform/registry/Registry.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/HotKeys.h"
 #include "tests/mainwin/support/WindowAccess.h"
@@ -524,6 +527,29 @@ TEST(MainWindow, FirstUseCancelledRunsWithoutAnAuthor) {
   TNameBuffer stored{};
   RegReadPassword(stored, A::FPasswordMask(*w));
   EXPECT_TRUE(SameText(A::FPassword(*w), stored));
+  EXPECT_EQ(RegReadString("Author", "none"), "none");
+}
+
+// The author typed at first start cannot be stored: that is said once,
+// with the place, instead of the dialog silently coming back at every
+// start. (A folder at the name of the key's lock file stops every write
+// while the skin stored by the fixture still reads.)
+TEST(MainWindow, FirstUseAuthorThatCannotBeStoredIsToldOnce) {
+  TWindowEnv env(false);
+  const std::string file = registry::Key::FilePathOf(kSettingsKey);
+  ASSERT_FALSE(file.empty());
+  const std::string lock = file.substr(0, file.rfind('/')) + "/key.lock";
+  std::filesystem::remove(lock);
+  ASSERT_TRUE(std::filesystem::create_directories(lock + "/inside"));
+  wintest::WhenModal([](QWidget* form) {
+    auto* login = qobject_cast<TLoginDlg*>(form);
+    ASSERT_NE(login, nullptr);
+    login->Edit1->SetText("Alice");
+    login->OKBtn->click();
+  });
+  auto w = MakeWindow();
+  EXPECT_STREQ(A::FAuthor(*w), "Alice") << "this run has its author all the same";
+  EXPECT_EQ(env.Dialogs->Messages(), std::vector<std::string>{"The settings cannot be stored in " + file + "."});
   EXPECT_EQ(RegReadString("Author", "none"), "none");
 }
 

@@ -315,6 +315,55 @@ TEST_F(PictureExport, PictureTheUserMayNotWriteIsRefused) {
   EXPECT_EQ(Entries(), QStringList({"read-only.bmp", "writable.bmp"}));
 }
 
+// Only a regular file is replaced: a FIFO at the name, or behind a link,
+// is refused with the file error and stays. A file that is replaced stays
+// what it was: its other name sees the picture, a user's file stays the
+// user's, and a file the user may write in a folder the user may not is
+// written in place.
+TEST_F(PictureExport, ReplacedPicturesStayWhatTheyWere) {
+  namespace fs = std::filesystem;
+  const std::string fifo = env->Root + "fifo.bmp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink("fifo.bmp", env->Root + "to-fifo.bmp");
+  for (const std::string& path : {fifo, env->Root + "to-fifo.bmp"}) {
+    std::string error;
+    try {
+      w->WritePicture(path, false);
+    } catch (const EPictureError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, path + ": cannot create the picture file");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+  }
+  const std::string linked = env->Root + "linked.bmp";
+  std::ofstream(linked) << "old picture";
+  fs::create_hard_link(linked, env->Root + "other-name.bmp");
+  w->WritePicture(linked, false);
+  EXPECT_EQ(Bytes(env->Root + "other-name.bmp").substr(0, 2), "BM");
+  if (::geteuid() != 0) GTEST_SKIP() << "the other cases need another user";
+  const std::string users = env->Root + "users.bmp";
+  std::ofstream(users) << "old picture";
+  ASSERT_EQ(::chown(users.c_str(), hostile::TOrdinaryUser::kNobody, hostile::TOrdinaryUser::kNobody), 0);
+  w->WritePicture(users, false);
+  struct stat st {};
+  ASSERT_EQ(::stat(users.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, hostile::TOrdinaryUser::kNobody);
+  EXPECT_EQ(st.st_gid, hostile::TOrdinaryUser::kNobody);
+  EXPECT_EQ(Bytes(users).substr(0, 2), "BM");
+  fs::create_directories(env->Root + "roots");
+  ::chmod((env->Root + "roots").c_str(), 0755);
+  const std::string inRoots = env->Root + "roots/open.bmp";
+  std::ofstream(inRoots) << "old picture";
+  ::chmod(inRoots.c_str(), 0666);
+  fs::permissions(env->Root, fs::perms::others_exec, fs::perm_options::add);  // the way to it
+  {
+    hostile::TOrdinaryUser user({});
+    ASSERT_TRUE(user.ModesBind());
+    EXPECT_NO_THROW(w->WritePicture(inRoots, false));
+  }
+  EXPECT_EQ(Bytes(inRoots).substr(0, 2), "BM");
+}
+
 class CloseOutput : public PictureExport {
  protected:
   std::string BackTemp() { return A::FExeDir(*w) + "TMP%ZUMO3%GND%IMG.bmp"; }

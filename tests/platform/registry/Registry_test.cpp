@@ -106,6 +106,8 @@ TEST_F(RegistryTest, ADamagedFileKeepsItsReadableValuesThroughTheNextWrite) {
       {"a duplicated name", head + "value \"Print_Scale\" dword 7\n" + author + scale + "end\n"},
       {"a cut-off end", head + author + scale + "en"},
       {"a damaged line", head + author + "value \"Pen_ExMax\" dw\x01rd 5\n" + scale + "end\n"},
+      // The class comes from the key's maker then, not from the damage.
+      {"a damaged class line", "zumo-registry-key 1\nclass config\n" + author + scale + "end\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,6 +148,17 @@ TEST_F(RegistryTest, AFifoAtTheFileReadsAsNoValuesWithoutBlocking) {
   ASSERT_TRUE(key->Set("Author", {kString, std::string("Kim", 4)}));
   EXPECT_TRUE(fs::is_regular_file(file));
   EXPECT_EQ(key->Query("Author"), (Value{kString, std::string("Kim", 4)}));
+}
+
+// A folder at the file's name is nobody's damage to remove: it stays, and
+// the key cannot be written.
+TEST_F(RegistryTest, AFolderAtTheFileIsNotWrittenOver) {
+  fs::create_directories(KeyFolder() / "key.reg" / "inside");
+  auto key = Key::Create(kSubkey, "config");
+  ASSERT_TRUE(key);
+  EXPECT_FALSE(key->Set("Author", {kString, std::string("Kim", 4)}));
+  EXPECT_TRUE(fs::is_directory(KeyFolder() / "key.reg" / "inside"));
+  EXPECT_EQ(Key::FilePathOf(kSubkey), key->FilePath());
 }
 
 // Writers killed at any moment leave only the staging name, and the next
