@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
@@ -25,7 +26,7 @@ void HandleUnknownException() {
   }
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv), FArgc(argc), FArgv(argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
@@ -46,6 +47,22 @@ bool TApplication::event(QEvent* e) {
     return true;
   }
   return QApplication::event(e);
+}
+
+// Qt took its own options out of argv and counted argc down.
+std::vector<std::string> TApplication::Arguments() const {
+  std::vector<std::string> args;
+  for (int i = 1; i < FArgc; ++i)
+    if (FArgv[i]) args.emplace_back(FArgv[i]);
+  return args;
+}
+
+std::vector<std::string> ProgramArguments() {
+  if (auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance())) return app->Arguments();
+  std::vector<std::string> args;
+  const QStringList all = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(QFile::encodeName(all[i]).toStdString());
+  return args;
 }
 
 namespace {
