@@ -4,8 +4,6 @@
 // An option is "-", one lower-case letter, one separator of any kind and
 // the value: -w:800, -w=800, -o:out.jpg. Everything else is a stroke file,
 // so absolute paths ("/home/...") are never taken for options.
-#include <QCoreApplication>
-#include <QFile>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "dialogs/MainC.h"
 #include "engine/Settings.h"
 #include "mainwin/MainB.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Cursors.h"
 
 namespace {
@@ -62,12 +61,9 @@ std::size_t CharacterOffset(const std::string& text, int n) {
 
 }  // namespace
 
-std::vector<std::string> TZumo3Win::CommandLineArguments() {
-  std::vector<std::string> args;
-  const QStringList all = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(QFile::encodeName(all[i]).toStdString());
-  return args;
-}
+// As bytes: a file name need not be UTF-8, and a decoded one names another
+// file.
+std::vector<std::string> TZumo3Win::CommandLineArguments() { return ui::ProgramArguments(); }
 
 void TZumo3Win::FormCreate() { ProcessCommandLine(CommandLineArguments()); }
 

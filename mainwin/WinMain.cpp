@@ -1,9 +1,6 @@
 // Program entry of Zumo3B: the application, its forms in their order and the
 // message loop.
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -23,39 +20,21 @@ TLoginDlg* LoginDlg = nullptr;
 
 namespace {
 
-// A stop request from the system (SIGTERM) reaches the loop through a pipe,
-// so the window closes on the GUI thread as a close from the desktop does.
-int gStopPipe[2] = {-1, -1};
 // Set once the main window is fully built; before that nothing is open
 // that a close would have to write.
 TZumo3Win* gRunningWindow = nullptr;
 
-void OnStopSignal(int) {
-  const char c = 1;
-  [[maybe_unused]] auto n = write(gStopPipe[1], &c, 1);
-}
-
-void CloseOnStopSignals(QObject* context) {
-  if (pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(gStopPipe[0], QSocketNotifier::Read, context);
-  QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
-    char buf[16];
-    while (read(gStopPipe[0], buf, sizeof buf) > 0) {
-    }
-    if (gRunningWindow)
-      gRunningWindow->Close();
-    else
-      _exit(0);
+// The system's stop request (SIGTERM) closes the window as a close from the
+// desktop does, whatever form or dialog is showing.
+void StopOnSignal(QObject* context) {
+  ui::WatchStopSignal(context, [] {
+    if (!gRunningWindow) _exit(0);
+    ui::RequestStop();
   });
-  struct sigaction sa {};
-  sa.sa_handler = OnStopSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &sa, nullptr);
 }
 
 int Run(ui::TApplication& app) {
-  CloseOnStopSignals(&app);
+  StopOnSignal(&app);
   auto main = ui::CreateForm<TZumo3Win>();
   gRunningWindow = main.get();
   // The options form, owned by the application, opens centred on it.
@@ -69,10 +48,10 @@ int Run(ui::TApplication& app) {
   // The author dialog made at start is never shown.
   auto login = ui::CreateForm<TLoginDlg>();
   LoginDlg = login.get();
-  // The end of the desktop session closes the window the same way.
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, main.get(), [] {
-    if (gRunningWindow) gRunningWindow->Close();
-  });
+  // The end of the desktop session takes the same road, and so does a quit
+  // that came another way (the window closed before is not closed again).
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, main.get(), [] { ui::RequestStop(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, main.get(), [] { ui::RequestStop(); });
   main->Show();
   QObject::connect(main.get(), &QObject::destroyed, &app, &QCoreApplication::quit);
   app.setQuitOnLastWindowClosed(true);

@@ -1,6 +1,13 @@
 #include "platform/ui/Application.h"
 
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+
+#include "platform/shell/ProcessSignals.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
 
 namespace ui {
 
@@ -19,7 +26,7 @@ void HandleUnknownException() {
   }
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv), FArgc(argc), FArgv(argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
@@ -30,6 +37,101 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     HandleUnknownException();
   }
   return false;
+}
+
+// A quit from the desktop session while a modal run shows would close the
+// windows behind the run and leave the run, and the program, going.
+bool TApplication::event(QEvent* e) {
+  if (e->type() == QEvent::Quit && ModalRunning() && !StopRequested()) {
+    RequestStop();
+    return true;
+  }
+  return QApplication::event(e);
+}
+
+// Qt took its own options out of argv and counted argc down.
+std::vector<std::string> TApplication::Arguments() const {
+  std::vector<std::string> args;
+  for (int i = 1; i < FArgc; ++i)
+    if (FArgv[i]) args.emplace_back(FArgv[i]);
+  return args;
+}
+
+std::vector<std::string> ProgramArguments() {
+  if (auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance())) return app->Arguments();
+  std::vector<std::string> args;
+  const QStringList all = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(QFile::encodeName(all[i]).toStdString());
+  return args;
+}
+
+namespace {
+
+struct TStopState {
+  bool Requested = false;
+  bool Closed = false;
+  std::vector<TModalRun*> Runs;  // innermost last
+};
+
+TStopState& Stop() {
+  static TStopState state;
+  return state;
+}
+
+// Runs only with no modal run on the stack, so the close-time work meets
+// the window as a close from the desktop does, and no run's caller goes on
+// with a closed window under it.
+void CloseMainForm() {
+  TStopState& s = Stop();
+  if (s.Closed || !s.Runs.empty()) return;
+  s.Closed = true;
+  // A main form closed before (or whose close is under way) is not closed
+  // again: its close-time outputs are written once.
+  TForm* main = MainForm();
+  if (main && main->isVisible()) main->Close();
+  QCoreApplication::quit();
+}
+
+}  // namespace
+
+TModalRun::TModalRun(std::function<void()> end) : FEnd(std::move(end)) { Stop().Runs.push_back(this); }
+
+void TModalRun::End() const {
+  if (FEnd) FEnd();
+}
+
+TModalRun::~TModalRun() {
+  TStopState& s = Stop();
+  s.Runs.erase(std::remove(s.Runs.begin(), s.Runs.end(), this), s.Runs.end());
+  // Back from the last run: the close waits for the caller's code to return
+  // to the event loop.
+  if (s.Requested && s.Runs.empty() && QCoreApplication::instance())
+    QTimer::singleShot(0, QCoreApplication::instance(), CloseMainForm);
+}
+
+void RequestStop() {
+  TStopState& s = Stop();
+  if (s.Requested) return;
+  s.Requested = true;
+  // Innermost first; a run that went meanwhile is not touched.
+  const std::vector<TModalRun*> runs(s.Runs.rbegin(), s.Runs.rend());
+  for (TModalRun* run : runs)
+    if (std::find(s.Runs.begin(), s.Runs.end(), run) != s.Runs.end()) run->End();
+  if (s.Runs.empty()) CloseMainForm();
+}
+
+bool StopRequested() { return Stop().Requested; }
+
+bool ModalRunning() { return !Stop().Runs.empty(); }
+
+void WatchStopSignal(QObject* context, std::function<void()> onStop) {
+  const int fd = shell::WatchStopSignal();
+  if (fd < 0) return;
+  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, context);
+  QObject::connect(notifier, &QSocketNotifier::activated, context, [fd, onStop = std::move(onStop)] {
+    shell::TakeStopSignals(fd);
+    onStop();
+  });
 }
 
 }  // namespace ui

@@ -84,6 +84,8 @@ void TForm::Show() {
 
 int TForm::ShowModal() {
   if (FModalLoop || isVisible()) throw EPlatformError("Cannot make a visible window modal");
+  // The program is ending: nobody is there to answer.
+  if (StopRequested()) return mrCancel;
   QPointer<QWidget> previous = QApplication::activeWindow();
   QPointer<TForm> self(this);
   FModalResult = mrNone;
@@ -94,13 +96,21 @@ int TForm::ShowModal() {
   Activate();
   QEventLoop loop;
   FModalLoop = &loop;
-  for (;;) {
-    if (FModalResult == mrNone && isVisible()) loop.exec(QEventLoop::DialogExec);
-    if (!self) return mrCancel;
-    if (FModalResult == mrNone && !isVisible()) FModalResult = mrCancel;
-    if (FModalResult != mrNone) {
-      if (CloseQueryAgrees()) break;
-      FModalResult = mrNone;
+  {
+    const TModalRun run([self] {
+      if (self) self->SetModalResult(mrCancel);
+    });
+    for (;;) {
+      // A loop refused because the application is quitting would refuse
+      // every turn of this one: the run ends as cancelled.
+      const bool quitting = FModalResult == mrNone && isVisible() && loop.exec(QEventLoop::DialogExec) < 0;
+      if (!self) return mrCancel;
+      if (FModalResult == mrNone && (quitting || !isVisible())) FModalResult = mrCancel;
+      if (FModalResult != mrNone) {
+        // Neither a stop request nor a quit is the user's to refuse.
+        if (quitting || StopRequested() || CloseQueryAgrees()) break;
+        FModalResult = mrNone;
+      }
     }
   }
   FModalLoop = nullptr;

@@ -6,7 +6,9 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QStringList>
+#include <cstdio>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileFilter.h"
 #include "platform/ui/Form.h"
@@ -48,6 +50,14 @@ int ResultOf(int button) {
   }
 }
 
+// The dialog's modal run, ended as cancelled by the stop request; once the
+// program is ending none is shown, as nobody is there to answer.
+int Run(QDialog& dialog) {
+  if (StopRequested()) return QDialog::Rejected;
+  const TModalRun run([&dialog] { dialog.done(QDialog::Rejected); });
+  return dialog.exec();
+}
+
 void Prepare(QFileDialog& dialog, const TFileRequest& request) {
   dialog.setWindowTitle(QString::fromStdString(request.Title));
   const QStringList filters = QtNameFilters(request.Filter);
@@ -71,7 +81,7 @@ bool RunFileDialog(QWidget* owner, TFileRequest& request, QFileDialog::AcceptMod
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setWindowModality(Qt::ApplicationModal);
   Prepare(dialog, request);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  if (Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   request.FileName = dialog.selectedFiles().first().toStdString();
   const int index = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
   if (index >= 0) request.FilterIndex = index + 1;
@@ -82,10 +92,16 @@ class TQtDialogs : public TDialogBackend {
  public:
   int MessageBox(QWidget* owner, const std::string& text, const std::string& caption,
                  unsigned flags) override {
+    // A message of the ending program, such as a close-time write that
+    // failed, is not lost with nobody there to read the box.
+    if (StopRequested()) {
+      std::fprintf(stderr, "%s\n", text.c_str());
+      return mrCancel;
+    }
     QMessageBox box(IconOf(flags), QString::fromStdString(caption), QString::fromStdString(text),
                     ButtonsOf(flags), OwnerOrActive(owner));
     box.setWindowModality(Qt::ApplicationModal);
-    return ResultOf(box.exec());
+    return ResultOf(Run(box));
   }
 
   bool OpenFile(QWidget* owner, TFileRequest& request) override {
@@ -105,7 +121,7 @@ class TQtDialogs : public TDialogBackend {
     // A start folder that does not exist leaves the picker where it opens.
     if (QFileInfo(QString::fromStdString(start)).isDir()) dialog.setDirectory(QString::fromStdString(start));
     chosen.clear();
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    if (Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     chosen = dialog.selectedFiles().first().toStdString();
     return !chosen.empty();
   }
@@ -113,7 +129,7 @@ class TQtDialogs : public TDialogBackend {
   bool PrintSetup(QWidget* owner, QPrinter& printer) override {
     QPrintDialog dialog(&printer, OwnerOrActive(owner));
     dialog.setWindowModality(Qt::ApplicationModal);
-    return dialog.exec() == QDialog::Accepted;
+    return Run(dialog) == QDialog::Accepted;
   }
 };
 

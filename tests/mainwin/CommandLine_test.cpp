@@ -86,6 +86,11 @@ TEST(CommandLine, Options) {
       {{"-w→", "-h:300"}, 1024, 718, 10.0f, 0, "", ""},  // three characters: the end
       {{"-é:", "-h:300"}, 1024, 718, 10.0f, 0, "", ""},
       {{"-é:5", "-h:300"}, 1024, 300, 10.0f, 0, "", ""},  // no such letter
+      // Bytes that are no UTF-8 (Latin-1 "é"): kept as they are, each counted
+      // as one character where the rules count.
+      {{"-o:\xe9t\xe9.jpg"}, 1024, 718, 10.0f, 0, "\xe9t\xe9.jpg", ""},
+      {{"-w\xe9" "800"}, 800, 718, 10.0f, 0, "", ""},
+      {{"-\xe9:5", "-h:300"}, 1024, 300, 10.0f, 0, "", ""},
   };
   TWindowEnv env;
   for (const Case& c : cases) {
