@@ -102,7 +102,8 @@ bool MakeFolders(const std::string& path) {
   std::size_t slash = 0;
   do {
     slash = path.find('/', slash + 1);
-    if (::mkdir(path.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) return false;
+    // What the XDG base directory rules ask of a folder made for the user.
+    if (::mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return false;
   } while (slash != std::string::npos);
   return FolderExists(path);
 }
