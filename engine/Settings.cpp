@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "engine/SettingsStore.h"
+#include "platform/shell/ShellFolders.h"
 
 namespace {
 
@@ -33,20 +34,25 @@ constexpr TIntEntry kIntSettings[] = {
     {TIntSetting::TabletPrsGamma,  "Tablet_PrsGamma", {0, 0, 0}},
 };
 
+// What the program does with a default folder beside it: reads it only,
+// writes into it, or writes into it and lists what it shipped there.
+enum class TFolderUse { None, Read, Written, WrittenWithShipped };
+
 struct TTextEntry {
   TTextSetting Setting;
   const char* Name;
   const char* Folder;  // beside the program; "" for none
+  TFolderUse Use;
 };
 
 constexpr TTextEntry kTextSettings[] = {
-    {TTextSetting::Author,      "Author",       ""},
-    {TTextSetting::Password,    "Password",     ""},
-    {TTextSetting::SkinPath,    "Skin_Path",    "Skin/"},
-    {TTextSetting::StampPath,   "Stamp_Path",   "Stamp/"},
-    {TTextSetting::SavePath,    "Save_Path",    "Save/"},
-    {TTextSetting::TexturePath, "Texture_Path", "Texture/"},
-    {TTextSetting::ImagePath,   "Image_Path",   "Background/"},
+    {TTextSetting::Author,      "Author",       "",            TFolderUse::None},
+    {TTextSetting::Password,    "Password",     "",            TFolderUse::None},
+    {TTextSetting::SkinPath,    "Skin_Path",    "Skin/",       TFolderUse::Read},
+    {TTextSetting::StampPath,   "Stamp_Path",   "Stamp/",      TFolderUse::WrittenWithShipped},
+    {TTextSetting::SavePath,    "Save_Path",    "Save/",       TFolderUse::Written},
+    {TTextSetting::TexturePath, "Texture_Path", "Texture/",    TFolderUse::Read},
+    {TTextSetting::ImagePath,   "Image_Path",   "Background/", TFolderUse::Read},
 };
 
 // Each row stands at its setting's place, so a setting finds its row by
@@ -63,6 +69,31 @@ static_assert(InSettingOrder(kTextSettings) && std::size(kTextSettings) == std::
 const TIntEntry& Entry(TIntSetting setting) { return kIntSettings[std::size_t(setting)]; }
 const TTextEntry& Entry(TTextSetting setting) { return kTextSettings[std::size_t(setting)]; }
 
+// No stored text can be this: a stored value ends at its first zero.
+const std::string kNoValue(1, '\0');
+
+// An installed program folder may be closed to the user; what the program
+// writes then goes to the user's own folder, made when first wanted, and a
+// stamp folder starts there with the stamps the program shipped, so the
+// chooser still lists them.
+bool ClosedToUser(const std::string& shipped, const std::string& programFolder) {
+  if (shell::FolderExists(shipped)) return !shell::FolderWritable(shipped);
+  // Missing, it could only be made in the program folder.
+  return shell::FolderExists(programFolder) && !shell::FolderWritable(programFolder);
+}
+
+std::string DefaultFolder(const TTextEntry& e, const std::string& programFolder) {
+  const std::string shipped = programFolder + e.Folder;
+  if (e.Use == TFolderUse::None) return "";
+  if (e.Use == TFolderUse::Read || !ClosedToUser(shipped, programFolder)) return shipped;
+  const std::string base = shell::UserDataFolder();
+  if (base.empty()) return shipped;
+  const std::string own = base + e.Folder;
+  if (!shell::FolderExists(own) && shell::MakeFolders(own) && e.Use == TFolderUse::WrittenWithShipped)
+    shell::CopyFolderFiles(shipped, own);
+  return own;
+}
+
 }  // namespace
 
 const char* SettingName(TIntSetting setting) { return Entry(setting).Name; }
@@ -75,7 +106,9 @@ int ReadSetting(TIntSetting setting, TSettingsReader reader) {
 
 std::string ReadSetting(TTextSetting setting, const std::string& programFolder) {
   const TTextEntry& e = Entry(setting);
-  return RegReadString(e.Name, *e.Folder ? programFolder + e.Folder : "");
+  // The default is worked out only when it is needed: it may make a folder.
+  const std::string stored = RegReadString(e.Name, kNoValue);
+  return stored != kNoValue ? stored : DefaultFolder(e, programFolder);
 }
 
 std::string ReadSetting(TTextSetting setting) { return RegReadString(Entry(setting).Name, ""); }

@@ -20,6 +20,7 @@
 #include "mainwin/SkinLayout.h"
 #include "mainwin/ViewMath.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/shell/RunFolder.h"
 #include "platform/tablet/Tablet.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
@@ -223,8 +224,9 @@ class TZumo3Win : public ui::TForm {
   // Offers the grid stored in a freshly read FDocument or FSampleDocument;
   // the caller renders the layers after it.
   void OfferStoredGrid(TPenReplay2* document);
-  // The copy of an opened file's background picture in the program folder.
-  std::string BackTempFilePath() const;
+  // Writes FBackImage as the file the background chooser shows for an
+  // opened file's picture; its path, or "" when it cannot be written.
+  std::string WriteBackgroundCopy();
 
   // --- stamps (Stamps.cpp) and the paper background (PaperBackground.cpp)
   void AddStampExecute(TObject* Sender);
@@ -342,6 +344,9 @@ class TZumo3Win : public ui::TForm {
   bool FZoomPanelOpen = false;
   bool FPresetScrolling = false;
   bool FBackTempFile = false;
+  // Holds the copy of an opened file's background picture, for this run
+  // alone; it goes at close.
+  shell::TRunFolder FRunFolder;
   bool FZoomDragging = false;
   bool FZoomShapeMoving = false;
   std::int32_t FZoomIndex = 0;
@@ -451,8 +456,8 @@ std::unique_ptr<TBitmap> LoadBackgroundPicture(const std::string& name);
 // ("75 %") to (b >> 2) + 191; 0 leaves the picture alone.
 void LightenPicture(TBitmap& picture, int transparency);
 
-// Name of the copy of an opened file's background picture, in the program
-// folder.
+// Name of the copy of an opened file's background picture, in the run's
+// own folder.
 inline constexpr const char* kBackTempFileName = "TMP%ZUMO3%GND%IMG.bmp";
 
 // The program's main window while it exists.

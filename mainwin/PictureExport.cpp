@@ -164,8 +164,7 @@ bool TZumo3Win::FormCloseQuery() {
   // A close asked for while this one shows a message is this one.
   if (FInCloseQuery) return true;
   FInCloseQuery = true;
-  const std::string backTemp = FExeDir + "TMP%ZUMO3%GND%IMG.bmp";
-  if (FileExists(backTemp)) std::remove(backTemp.c_str());
+  FRunFolder.Remove();
   WriteCloseStrokeFile();
   if (!FOutPicturePath.empty()) {
     // A picture that cannot be written is told once; the window closes all

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 
 #include "dialogs/BGDlg.h"
@@ -89,8 +90,6 @@ int FirstIndexOf(const std::int32_t (&values)[20], std::int32_t v) {
 }
 
 }  // namespace
-
-std::string TZumo3Win::BackTempFilePath() const { return FExeDir + kBackTempFileName; }
 
 bool TZumo3Win::IsOwnDocument(const TPenReplay2& document) const {
   return SameField(document.FAuthor, FAuthor) && SameField(document.FPassword, FPassword);
@@ -227,20 +226,33 @@ void TZumo3Win::TakeDocumentBackground() {
   FBackImage.reset();
   FBackKind = FDocument->FBackKind;
   FBackMode = FDocument->FBackMode;
-  const std::string path = BackTempFilePath();
   if (FBackKind != 0) {
     FBackTempFile = true;
     // A kind read without its picture takes an empty one.
     FBackImage = FDocument->FBackground ? std::make_unique<TBitmap>(*FDocument->FBackground)
                                         : std::make_unique<TBitmap>();
-    FBackImage->SaveToFile(path);  // raises the picture error when it cannot be written
-    FBGDialog->PresetDocumentBackground(FBackKind, FBackMode, path);
+    FBGDialog->PresetDocumentBackground(FBackKind, FBackMode, WriteBackgroundCopy());
   } else if (FBackTempFile) {
-    if (NameTaken(path)) ::unlink(path.c_str());
+    FRunFolder.RemoveFile(kBackTempFileName);
     FBGDialog->PresetNoBackground();
     FBackTempFile = false;
   } else {
     FBGDialog->RadioButton1->SetChecked(true);
+  }
+}
+
+// The window and the document draw the picture from memory; only the
+// background chooser wants it as a file, so a copy that cannot be written
+// leaves the chooser without one and the open goes on.
+std::string TZumo3Win::WriteBackgroundCopy() {
+  const std::string path = FRunFolder.File(kBackTempFileName);
+  if (path.empty()) return "";
+  try {
+    FBackImage->SaveToFile(path);
+    return path;
+  } catch (const std::exception&) {
+    ::unlink(path.c_str());  // no cut-off picture for the chooser
+    return "";
   }
 }
 

@@ -1,12 +1,18 @@
 #include "platform/shell/ShellFolders.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "platform/shell/FileReplace.h"
 #include "platform/shell/Files.h"
 
 namespace shell {
@@ -20,6 +26,23 @@ std::string WithSlash(std::string path) {
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
   return home ? home : "";
+}
+
+// An absolute home folder: $HOME, else the account's.
+std::string AbsoluteHomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+  const passwd* pw = getpwuid(geteuid());
+  return pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : "";
+}
+
+// Shipped pictures are small; this only keeps a stray huge file from being
+// read into memory whole.
+constexpr std::size_t kMaxCopiedFileSize = std::size_t(64) << 20;
+
+void CopyRegularFile(const std::string& from, const std::string& to) {
+  std::string bytes;
+  if (ReadRegularFile(from, bytes, kMaxCopiedFileSize) != TReadResult::kRead) return;
+  CreateNewFile(to, bytes.data(), bytes.size(), 0644);
 }
 
 // XDG_DOCUMENTS_DIR from the environment or from user-dirs.dirs, where the
@@ -61,6 +84,41 @@ std::string DocumentsFolder() {
 bool FolderExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string UserDataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return WithSlash(xdg) + "Zumo3/";
+  const std::string home = AbsoluteHomeFolder();
+  return home.empty() ? "" : WithSlash(home) + ".local/share/Zumo3/";
+}
+
+bool FolderWritable(const std::string& path) {
+  // The effective ids: a process that took another user's ids writes as
+  // that user.
+  return FolderExists(path) && faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool MakeFolders(const std::string& path) {
+  if (path.empty()) return false;
+  std::size_t slash = 0;
+  do {
+    slash = path.find('/', slash + 1);
+    // What the XDG base directory rules ask of a folder made for the user.
+    if (::mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return false;
+  } while (slash != std::string::npos);
+  return FolderExists(path);
+}
+
+void CopyFolderFiles(const std::string& from, const std::string& to) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(from.c_str()), ::closedir);
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::lstat((to + name).c_str(), &st) == 0) continue;  // the user's own stays
+    CopyRegularFile(from + name, to + name);
+  }
 }
 
 }  // namespace shell

@@ -14,4 +14,23 @@ std::string DocumentsFolder();
 // Whether a folder exists at path.
 bool FolderExists(const std::string& path);
 
+// The user's own folder for what the programs write where the program
+// folder may not be written: $XDG_DATA_HOME/Zumo3/, with ~/.local/share in
+// place of a variable that is unset or not absolute, ending with '/'. Empty
+// when there is no home folder either.
+std::string UserDataFolder();
+
+// Whether this process, by its effective ids, may add files to the folder
+// at path (which must exist).
+bool FolderWritable(const std::string& path);
+
+// Makes the folder at path with the parents it lacks; whether it exists
+// afterwards.
+bool MakeFolders(const std::string& path);
+
+// Copies each regular file that stands directly in the folder from into the
+// folder to, leaving alone the names to already holds. Files that cannot be
+// read or written are skipped. Both folders end with '/'.
+void CopyFolderFiles(const std::string& from, const std::string& to);
+
 }  // namespace shell

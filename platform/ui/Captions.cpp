@@ -44,6 +44,8 @@ bool LoadLines(const std::string& path, std::vector<std::string>& lines) {
     case shell::TReadResult::kNotRegular:
       return false;
     case shell::TReadResult::kTooLarge:
+      // errno tells nothing here: the size check is ours, not the system's.
+      throw EPlatformError("Cannot read file \"" + path + "\". The file is too large.");
     case shell::TReadResult::kFailed:
       break;
   }

@@ -207,7 +207,7 @@ TEST_F(BGDlgTest, PresetDocumentBackground) {
     int page, selectedPlacement;
     std::string text1, text2, pendingTexture, pendingImage;
   };
-  const std::string path = "/prog/TMP%ZUMO3%GND%IMG.bmp";
+  const std::string path = "/run/user/1000/zumo3-a1B2c3/TMP%ZUMO3%GND%IMG.bmp";
   const Case cases[] = {
       {1, 0, 1, 3, "", path, path, ""},
       {2, 0, 2, 0, path, "", "", path},
@@ -248,7 +248,7 @@ TEST_F(BGDlgTest, PresetDocumentBackground) {
 
 TEST_F(BGDlgTest, ImagePresetThenOKCommitsIt) {
   TBGDialog d;
-  const std::string path = "/prog/TMP%ZUMO3%GND%IMG.bmp";
+  const std::string path = "/run/user/1000/zumo3-a1B2c3/TMP%ZUMO3%GND%IMG.bmp";
   d.PresetDocumentBackground(2, 1, path);
   EXPECT_EQ(d.RadioButton5->Checked(), true);
   d.OKBtnClick(d.OKBtn);
@@ -260,7 +260,7 @@ TEST_F(BGDlgTest, ImagePresetThenOKCommitsIt) {
 
 TEST_F(BGDlgTest, CancelRightAfterAPresetShowsTheCommittedImage) {
   TBGDialog d;
-  const std::string path = "/prog/TMP%ZUMO3%GND%IMG.bmp";
+  const std::string path = "/run/user/1000/zumo3-a1B2c3/TMP%ZUMO3%GND%IMG.bmp";
   d.PresetDocumentBackground(2, 1, path);
   d.CancelBtnClick(d.CancelBtn);
   EXPECT_EQ(d.StaticText1->Caption(), "");

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/SettingsStore.h"
 #include "platform/registry/Registry.h"
 #include "tests/engine/StoreHome.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace {
 
@@ -113,6 +116,134 @@ TEST_F(Settings, AStoredValueWinsOverEveryDefault) {
   EXPECT_EQ(ReadSetting(T::SkinPath, "/opt/zumo3/"), "");
   EXPECT_EQ(ReadSetting(T::SavePath, "/opt/zumo3/"), "/home/su/Save/");
   EXPECT_EQ(ReadSetting(T::SavePath), "/home/su/Save/");
+}
+
+// An installed program folder the user may not write: the folders the
+// program writes into move to the user's own, the others stay.
+class ClosedProgramFolder : public Settings {
+ protected:
+  void SetUp() override {
+    Settings::SetUp();
+    fs::permissions(home_, fs::perms(0755));  // an ordinary user passes through
+    program_ = home_.string() + "/prefix/";
+    for (const char* sub : {"Save", "Stamp", "Skin", "Texture", "Background"}) fs::create_directories(program_ + sub);
+    std::ofstream(program_ + "Stamp/Seal01.bmp") << "seal";
+    std::ofstream(program_ + "Stamp/Seal02.bmp") << "seal 2";
+    data_ = home_.string() + "/data";
+    fs::create_directories(data_);
+    setenv("XDG_DATA_HOME", data_.c_str(), 1);
+    if (const char* home = std::getenv("HOME")) oldHome_ = home;
+  }
+  void TearDown() override {
+    unsetenv("XDG_DATA_HOME");
+    if (oldHome_)
+      setenv("HOME", oldHome_->c_str(), 1);
+    else
+      unsetenv("HOME");
+    Settings::TearDown();
+  }
+  // Closes the program folder and the named default folders in it.
+  void Close(const std::vector<const char*>& subs) {
+    for (const char* sub : subs) fs::permissions(program_ + sub, fs::perms(0555));
+    fs::permissions(program_, fs::perms(0555));
+  }
+  // The store as that user's own, so that user reads what was stored.
+  void HandStoreToTheOrdinaryUser() {
+    if (::geteuid() != 0) return;
+    const uid_t nobody = hostile::TOrdinaryUser::kNobody;
+    for (const fs::path& folder : {home_, home_ / "Software"}) ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(home_ / "Software"))
+      ASSERT_EQ(::chown(entry.path().c_str(), nobody, nobody), 0);
+  }
+  static std::string Text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string program_, data_;
+  std::optional<std::string> oldHome_;
+};
+
+TEST_F(ClosedProgramFolder, SaveAndStampGoToTheUsersOwnFolders) {
+  Close({"Save", "Stamp", "Skin", "Texture", "Background"});
+  hostile::TOrdinaryUser user({data_});
+  if (!hostile::TOrdinaryUser::ModesBind()) GTEST_SKIP() << "no ordinary user to act as";
+  const std::string own = data_ + "/Zumo3/";
+  EXPECT_EQ(ReadSetting(T::SavePath, program_), own + "Save/");
+  EXPECT_EQ(ReadSetting(T::StampPath, program_), own + "Stamp/");
+  EXPECT_TRUE(fs::is_directory(own + "Save"));
+  EXPECT_TRUE(fs::is_empty(own + "Save"));
+  EXPECT_EQ(Text(own + "Stamp/Seal01.bmp"), "seal") << "the shipped stamps come along";
+  EXPECT_EQ(Text(own + "Stamp/Seal02.bmp"), "seal 2");
+  // Only read, the others stay beside the program.
+  for (const auto& [setting, sub] : {std::pair{T::SkinPath, "Skin/"}, std::pair{T::TexturePath, "Texture/"},
+                                     std::pair{T::ImagePath, "Background/"}})
+    EXPECT_EQ(ReadSetting(setting, program_), program_ + sub) << SettingName(setting);
+  EXPECT_EQ(ReadSetting(T::SavePath), "") << "the options form still shows the default as empty";
+  EXPECT_FALSE(registry::Key::Open(kSettingsKey)) << "nothing stored";
+}
+
+// Made once: what the user did in the folder afterwards stays.
+TEST_F(ClosedProgramFolder, TheUsersStampFolderIsFilledOnlyWhenMade) {
+  Close({"Stamp"});
+  hostile::TOrdinaryUser user({data_});
+  if (!hostile::TOrdinaryUser::ModesBind()) GTEST_SKIP() << "no ordinary user to act as";
+  const std::string stamps = data_ + "/Zumo3/Stamp/";
+  ASSERT_EQ(ReadSetting(T::StampPath, program_), stamps);
+  fs::remove(stamps + "Seal01.bmp");
+  std::ofstream(stamps + "Seal02.bmp") << "the user's own";
+  EXPECT_EQ(ReadSetting(T::StampPath, program_), stamps);
+  EXPECT_FALSE(fs::exists(stamps + "Seal01.bmp")) << "a removed stamp does not come back";
+  EXPECT_EQ(Text(stamps + "Seal02.bmp"), "the user's own");
+}
+
+TEST_F(ClosedProgramFolder, AFolderTheUserMayWriteOrASetFolderIsKept) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> closed;
+    std::string stored, save, stamp;
+  };
+  const Case cases[] = {
+      {"open program folder", {}, "", program_ + "Save/", program_ + "Stamp/"},
+      {"only Stamp/ closed", {"Stamp"}, "", program_ + "Save/", data_ + "/Zumo3/Stamp/"},
+      {"folders set in the options", {"Save", "Stamp"}, "/set/", "/set/", "/set/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::permissions(program_, fs::perms(0755));
+    for (const char* sub : {"Save", "Stamp"}) fs::permissions(program_ + sub, fs::perms(0777));
+    fs::remove_all(data_ + "/Zumo3");
+    if (!c.stored.empty()) {
+      WriteSetting(T::SavePath, c.stored);
+      WriteSetting(T::StampPath, c.stored);
+    }
+    if (!c.closed.empty()) Close(c.closed);
+    if (!c.stored.empty()) HandStoreToTheOrdinaryUser();
+    hostile::TOrdinaryUser user({data_});
+    if (!hostile::TOrdinaryUser::ModesBind()) GTEST_SKIP() << "no ordinary user to act as";
+    EXPECT_EQ(ReadSetting(T::SavePath, program_), c.save);
+    EXPECT_EQ(ReadSetting(T::StampPath, program_), c.stamp);
+    EXPECT_EQ(fs::exists(data_ + "/Zumo3"), c.stamp.rfind(data_, 0) == 0) << "made only when used";
+  }
+}
+
+// Without XDG_DATA_HOME, or with one that is not absolute, the folder is
+// under the home folder.
+TEST_F(ClosedProgramFolder, TheUsersFolderWithoutXdgDataHome) {
+  Close({"Save"});
+  const std::string home = home_.string() + "/user";
+  fs::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  for (const char* xdg : {"", "relative/data"}) {
+    SCOPED_TRACE(xdg);
+    setenv("XDG_DATA_HOME", xdg, 1);
+    hostile::TOrdinaryUser user({home});
+    if (!hostile::TOrdinaryUser::ModesBind()) GTEST_SKIP() << "no ordinary user to act as";
+    EXPECT_EQ(ReadSetting(T::SavePath, program_), home + "/.local/share/Zumo3/Save/");
+    EXPECT_TRUE(fs::is_directory(home + "/.local/share/Zumo3/Save"));
+  }
+  EXPECT_FALSE(fs::exists("relative"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/StrokeImage.h"
 #include "mainwin/ExportMath.h"
 #include "platform/graphics/Jpeg.h"
+#include "platform/shell/Files.h"
 #include "tests/mainwin/PaperViewKit.h"
 #include "platform/ui/Application.h"
 #include "tests/support/OrdinaryUser.h"
@@ -366,19 +367,20 @@ TEST_F(PictureExport, ReplacedPicturesStayWhatTheyWere) {
 
 class CloseOutput : public PictureExport {
  protected:
-  std::string BackTemp() { return A::FExeDir(*w) + "TMP%ZUMO3%GND%IMG.bmp"; }
-  void TearDown() override {
-    std::remove(BackTemp().c_str());
-    PictureExport::TearDown();
-  }
+  // Where an opened file's background picture is copied: the run's own
+  // folder, which this makes.
+  std::string BackTemp() { return A::FRunFolder(*w).File("TMP%ZUMO3%GND%IMG.bmp"); }
 };
 
 TEST_F(CloseOutput, NeitherOutputOnlyTheTemporaryBackgroundGoes) {
-  std::ofstream(BackTemp()) << "x";
+  const std::string backTemp = BackTemp();
+  ASSERT_FALSE(backTemp.empty());
+  std::ofstream(backTemp) << "x";
   AddLine(Doc(), 100, 100, 10);
   ShowAll();
   EXPECT_TRUE(w->close());
-  EXPECT_FALSE(Exists(BackTemp()));
+  EXPECT_FALSE(Exists(backTemp));
+  EXPECT_FALSE(Exists(shell::FolderOf(backTemp))) << "the run's folder goes with it";
   EXPECT_TRUE(Entries().isEmpty());
   EXPECT_TRUE(env->Dialogs->Messages().empty());
 }

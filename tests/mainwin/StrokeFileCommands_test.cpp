@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <fstream>
 
 #include "dialogs/BGDlg.h"
@@ -13,8 +14,11 @@
 #include "engine/StrokeImage.h"
 #include "mainwin/MessageList.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/shell/Files.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/HotKeys.h"
 #include "tests/mainwin/PaperViewKit.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -60,16 +64,29 @@ class StrokeFileCommands : public TViewFixture {
     ::mkdir((env->Root + "Save").c_str(), 0700);
     std::strcpy(Doc().FTempPath, (env->Root + "zUmo%%temp").c_str());
     std::strcpy(A::FSampleDocument(*w)->FTempPath, Doc().FTempPath);
+    ::mkdir(RunBase().c_str(), 0700);
+    runtime = std::make_unique<testenv::TScopedEnv>("XDG_RUNTIME_DIR", RunBase());
   }
   void TearDown() override {
     SaveStkDlg = nullptr;
     saveDlg.reset();
     TViewFixture::TearDown();
+    runtime.reset();
   }
 
   ui::TScriptedDialogs& Script() { return *env->Dialogs; }
   std::string SaveDir() { return env->Root + "Save/"; }
-  std::string TempPicture() { return env->Root + "TMP%ZUMO3%GND%IMG.bmp"; }
+  // Where this run keeps its own files: one folder under XDG_RUNTIME_DIR,
+  // made when first needed.
+  std::string RunBase() { return env->Root + "run/"; }
+  QStringList RunFolders() {
+    return QDir(QString::fromStdString(RunBase())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+  }
+  std::string TempPicture() {
+    const QStringList folders = RunFolders();
+    return folders.size() == 1 ? RunBase() + folders[0].toStdString() + "/TMP%ZUMO3%GND%IMG.bmp" : "";
+  }
+  std::unique_ptr<testenv::TScopedEnv> runtime;
 
   // A file of another author (or this one) written through the writer.
   std::string WriteFile(const std::string& name, const TFileSpec& spec) {
@@ -330,6 +347,10 @@ TEST_F(StrokeFileCommands, BackgroundOfTheFileAndThenNone) {
   EXPECT_EQ(A::FBackMode(*w), 2);
   EXPECT_TRUE(A::FBackTempFile(*w));
   ASSERT_TRUE(Exists(TempPicture()));
+  struct stat folder {};
+  ASSERT_EQ(::stat(shell::FolderOf(TempPicture()).c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u) << "the run's own";
+  EXPECT_FALSE(Exists(env->Root + "TMP%ZUMO3%GND%IMG.bmp")) << "nothing in the program folder";
   TBitmap copy;
   copy.LoadFromFile(TempPicture());
   EXPECT_TRUE(SameBitmap(copy, *A::FBackImage(*w)));
@@ -348,6 +369,49 @@ TEST_F(StrokeFileCommands, BackgroundOfTheFileAndThenNone) {
   EXPECT_TRUE(chooser.RadioButton1->Checked());
   EXPECT_EQ(chooser.FPendingImage, "");
   EXPECT_EQ(PaperAt(512, 359), clWhite);
+
+  Open(SaveDir() + "picture.stk");
+  ASSERT_TRUE(Exists(TempPicture()));
+  w.reset();
+  EXPECT_TRUE(RunFolders().isEmpty()) << "the run's folder goes with the window";
+}
+
+// The copy is only for the background chooser: an open whose copy cannot
+// be written anywhere (neither beside the program nor in a run folder)
+// still opens the whole file with its background, and the command line
+// goes on to its next argument.
+TEST_F(StrokeFileCommands, BackgroundOfTheFileWhenItsCopyCannotBeWritten) {
+  TFileSpec picture;
+  picture.BackKind = 2;
+  const std::string path = WriteFile("picture.stk", picture);
+  A::FExeDir(*w) = env->Root + "no-such-program-folder/";
+  testenv::TScopedEnv runtimeDir("XDG_RUNTIME_DIR", env->Root + "no-such-runtime-folder");
+  testenv::TScopedEnv tmpDir("TMPDIR", env->Root + "no-such-temporary-folder");
+  for (const char* how : {"open command", "command line"}) {
+    SCOPED_TRACE(how);
+    w->WriteClearExecute(nullptr);
+    Script().Calls.clear();
+    if (how[0] == 'o') {
+      EXPECT_NO_THROW(Open(path));
+    } else {
+      ui::Protect([&] { A::ProcessCommandLine(*w, {path, "-w:800"}); });
+      EXPECT_EQ(A::FOutWidth(*w), 800) << "the rest of the command line is taken";
+    }
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Doc().GetCount(), 2);
+    EXPECT_EQ(w->PlayerBar->Max(), 2);
+    EXPECT_EQ(w->PlayerBar->Position(), 2) << "drawn to its end";
+    EXPECT_TRUE(InkAt(150, 100));
+    ASSERT_TRUE(A::FBackImage(*w));
+    EXPECT_EQ(A::FBackKind(*w), 2);
+    EXPECT_EQ(PaperAt(512, 359), TColor(0x00C0FF)) << "the picture from memory";
+    TBGDialog& chooser = *A::FBGDialog(*w);
+    EXPECT_EQ(chooser.FStyle, 2);
+    EXPECT_TRUE(chooser.RadioButton3->Checked());
+    EXPECT_EQ(chooser.FPendingImage, "") << "no file for the chooser";
+    EXPECT_EQ(chooser.StaticText1->Caption(), "");
+  }
+  EXPECT_FALSE(Exists(env->Root + "no-such-program-folder"));
 }
 
 // While a sample is shown the paper comes from the sample layer, so an
@@ -383,16 +447,6 @@ TEST_F(StrokeFileCommands, TexturePresetsTheTexturePage) {
   EXPECT_EQ(chooser.FPendingTexture, TempPicture());
   EXPECT_TRUE(chooser.RadioButton2->Checked());
   EXPECT_EQ(PaperAt(1000, 700), TColor(0x00C0FF)) << "tiled";
-}
-
-TEST_F(StrokeFileCommands, UnwritableProgramFolderEndsTheOpenWithTheDocumentLoaded) {
-  A::FExeDir(*w) = env->Root + "missing/";
-  TFileSpec picture;
-  picture.BackKind = 2;
-  const std::string path = WriteFile("picture.stk", picture);
-  Script().FileAnswers.push_back(path);
-  EXPECT_THROW(w->DataOpenExecute(nullptr), EPictureError);
-  EXPECT_EQ(Doc().GetCount(), 2);
 }
 
 class StoredGrid : public StrokeFileCommands {

@@ -72,6 +72,7 @@ struct TZumo3WinAccess {
   ZUMO_FIELD(FZoomPanelOpen)
   ZUMO_FIELD(FPresetScrolling)
   ZUMO_FIELD(FBackTempFile)
+  ZUMO_FIELD(FRunFolder)
   ZUMO_FIELD(FZoomDragging)
   ZUMO_FIELD(FZoomShapeMoving)
   ZUMO_FIELD(FZoomIndex)

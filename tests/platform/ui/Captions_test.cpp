@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -84,6 +85,27 @@ TEST_F(CaptionFileTest, UnreadableFileRaisesThePlatformError) {
   Write("Locked.txt", 5);
   ASSERT_EQ(chmod((folder + "Locked.txt").c_str(), 0), 0);
   EXPECT_THROW(ui::LoadCaptionLines(folder, "Locked.txt", 3, builtIn), EPlatformError);
+}
+
+// The cap is a size the program sets, so the message has to say so rather
+// than pass on whatever errno held.
+TEST_F(CaptionFileTest, FileOverTheCapIsReportedAsTooLarge) {
+  constexpr off_t kCap = off_t(16) << 20;
+  const std::string atCap = folder + "AtCap.txt", overCap = folder + "OverCap.txt";
+  for (const auto& [path, size] : {std::pair{atCap, kCap}, std::pair{overCap, kCap + 1}}) {
+    std::ofstream(path).close();
+    ASSERT_EQ(truncate(path.c_str(), size), 0);  // sparse: the size costs no disk
+  }
+  std::vector<std::string> lines;
+  EXPECT_TRUE(ui::LoadLines(atCap, lines));
+  EXPECT_EQ(lines.size(), 1u) << "zero bytes and no line break";
+  errno = ENOENT;
+  try {
+    ui::LoadCaptionLines(folder, "OverCap.txt", 3, builtIn);
+    ADD_FAILURE() << "a file over the cap was read";
+  } catch (const EPlatformError& e) {
+    EXPECT_STREQ(e.what(), ("Cannot read file \"" + overCap + "\". The file is too large.").c_str());
+  }
 }
 
 TEST_F(CaptionFileTest, MissingSkinFolderMeansTheBareNameInTheCurrentFolder) {

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs the program folder into a prefix that the user of the program may
+# not write (root's, or made read-only), starts the installed Zumo3B as that
+# ordinary user on a private X server, saves the written sheet under the
+# proposed name and cuts a new stamp out of it: both land in the user's own
+# ~/.local/share/Zumo3, whose stamp folder starts with the shipped stamps.
+# Usage: installed_user_e2e.sh <cmake> <build folder> <work folder>
+set -euo pipefail
+cmake=$1
+build=$2
+work=$3
+chmod -R u+w "$work" 2>/dev/null || true  # a read-only prefix of an earlier run
+source "$(dirname "$0")/program.sh"
+prefix="$work/prefix"
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "install: $(tail -5 "$work/install.log")"
+
+# The program's user: nobody when the test runs as root, else the test's
+# own user with the prefix closed to it.
+home="$work/home"
+mkdir -p "$home" "$work/config"
+if [ "$(id -u)" -eq 0 ]; then
+  chown 65534:65534 "$home" "$work/config"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+  chmod -R a-w "$prefix"
+  as_user=()
+fi
+# The pen's script files are removed by the program once played.
+chmod 777 "$work"
+! "${as_user[@]}" test -w "$prefix/Save" || fail "the user may write $prefix/Save"
+
+own="$home/.local/share/Zumo3"
+start_main "Alice" "${as_user[@]}" env -u XDG_DATA_HOME HOME="$home" "$prefix/Zumo3B"
+stroke 200 200 500 380 60 800 | write_with_pen
+
+# Save from the control panel, the proposed name taken as it stands.
+xdotool mousemove 900 740 click 1
+xdotool mousemove 150 745 click 1
+wait_window "the dialog \"Save as\"" --name "Save as"
+focus "$window"
+xdotool key Return
+wait_window "the save options dialog" --name "Save Options"
+xdotool mousemove --window "$window" 324 34 click 1
+wait_for 30 "a sheet saved as $own/Save/Untitled01.stk" test -s "$own/Save/Untitled01.stk"
+[ "$(head -c 4 "$own/Save/Untitled01.stk")" = "zUED" ] || fail "the file is not encoded"
+cmp -s "$prefix/Stamp/Seal01.bmp" "$own/Stamp/Seal01.bmp" || fail "the shipped stamps are not in $own/Stamp"
+
+# "New stamp", on the control panel still open, cuts the ink out as a
+# stamp, then shows the stamp chooser.
+xdotool mousemove 690 745 click 1
+wait_for 30 "a new stamp $own/Stamp/Stamp01.BMP" test -s "$own/Stamp/Stamp01.BMP"
+wait_window "the stamp chooser" --name "選取印章"
+xdotool mousemove --window "$window" 433 214 click 1   # Cancel
+gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+wait_for 30 "the stamp chooser's end" gone "選取印章"
+[ -z "$(ls -A "$prefix/Save")" ] || fail "the prefix's Save/ holds: $(ls -A "$prefix/Save")"
+stop_program
+echo "ok: saved and stamped into $own"
