@@ -185,8 +185,25 @@ void TImageControl::paintEvent(QPaintEvent* e) {
     painter.drawImage(0, 0, FStretched.For(*this, size(), Transparent && picture->Transparent));
     return;
   }
-  const QRect area = e->rect() & QRect(0, 0, picture->Width(), picture->Height());
-  if (!area.isEmpty()) painter.drawImage(area.topLeft(), ToQImage(*picture, area));
+  const QRect whole(0, 0, picture->Width(), picture->Height());
+  for (const QRect& part : e->region()) {
+    const QRect area = part & whole;
+    if (area.isEmpty()) continue;
+    painter.drawImage(area.topLeft(), ToQImage(*picture, area));
+    NoteShown(area);
+  }
+}
+
+// Paints come also from elsewhere (another control's repaint paints every
+// pending part of the window at once), possibly while the picture is in the
+// middle of a redraw; what they put on the screen is what Repaint must
+// compare with, or a picture that ends as it began stays shown half-drawn.
+void TImageControl::NoteShown(const QRect& area) {
+  const TBitmap& picture = *std::as_const(*this).Picture();
+  if (FShown.Width() != picture.Width() || FShown.Height() != picture.Height()) return;  // all differs
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    std::memcpy(FShown.ScanLine(y) + area.left() * 3, picture.ScanLine(y) + area.left() * 3,
+                std::size_t(area.width()) * 3);
 }
 
 TRect TImageControl::ChangedRect() const {

@@ -125,6 +125,8 @@ class TImageControl : public QWidget, public TImage {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  // Takes the area of the picture just painted as what the screen holds.
+  void NoteShown(const QRect& area);
   TBitmap FShown;  // what the screen holds
   ui::TStretchedPicture FStretched;
 };
