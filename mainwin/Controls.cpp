@@ -17,25 +17,6 @@ namespace {
 
 QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-TMouseButton ButtonOf(Qt::MouseButton b) {
-  if (b == Qt::RightButton) return mbRight;
-  if (b == Qt::MiddleButton) return mbMiddle;
-  return mbLeft;
-}
-
-TShiftState ShiftOf(const QMouseEvent* e) {
-  TShiftState s = 0;
-  const auto mods = e->modifiers();
-  if (mods & Qt::ShiftModifier) s |= ssShift;
-  if (mods & Qt::AltModifier) s |= ssAlt;
-  if (mods & Qt::ControlModifier) s |= ssCtrl;
-  const auto buttons = e->buttons();
-  if (buttons & Qt::LeftButton) s |= ssLeft;
-  if (buttons & Qt::RightButton) s |= ssRight;
-  if (buttons & Qt::MiddleButton) s |= ssMiddle;
-  return s;
-}
-
 // Copies rect of the bitmap (top-down rows) into a Qt image.
 QImage ToQImage(const TBitmap& bitmap, const QRect& rect) {
   QImage image(rect.size(), QImage::Format_RGB888);
@@ -55,14 +36,14 @@ QImage ToQImage(const TBitmap& bitmap, const QRect& rect) {
 
 bool TMouseEvents::Deliver(QObject* sender, QEvent* event, QWidget* widget) {
   const auto type = event->type();
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-      type != QEvent::MouseButtonRelease)
-    return false;
+  const bool press = ui::IsPress(event);
+  if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
   auto* e = static_cast<QMouseEvent*>(event);
   const int x = int(e->position().x()), y = int(e->position().y());
+  using ui::ButtonOf, ui::ShiftOf;
   bool ran = false;
   ui::Protect([&] {
-    if (type == QEvent::MouseButtonPress && OnMouseDown) {
+    if (press && OnMouseDown) {
       OnMouseDown(sender, ButtonOf(e->button()), ShiftOf(e), x, y);
       ran = true;
     } else if (type == QEvent::MouseMove && OnMouseMove) {
@@ -80,7 +61,7 @@ bool TMouseEvents::Deliver(QObject* sender, QEvent* event, QWidget* widget) {
     }
   });
   // Taking the press keeps the release coming to this control.
-  if (type == QEvent::MouseButtonPress && (OnClick || OnMouseUp)) ran = true;
+  if (press && (OnClick || OnMouseUp)) ran = true;
   return ran;
 }
 
