@@ -64,24 +64,30 @@ void TZumo3Win::AppMessage(ui::TMessage& message, bool& handled) {
   if (message.Msg != ui::WM_HOTKEY) return;
   handled = true;
   const auto id = std::int32_t(message.WParam);
-  if (id == FHotKeyIds[kPlayStop]) {
-    if (FReplaying)
-      DataStopExecute(nullptr);
-    else
-      DataPlayExecute(nullptr);
-  } else if (id == FHotKeyIds[kLast]) {
-    GotoLastExecute(nullptr);
-  } else if (id == FHotKeyIds[kRateUp]) {
+  if (id == FHotKeyIds[kRateUp]) {
     if (FReplayRate < 20) ++FReplayRate;
-  } else if (id == FHotKeyIds[kRateDown]) {
+    return;
+  }
+  if (id == FHotKeyIds[kRateDown]) {
     if (FReplayRate > 0) --FReplayRate;
-  } else if (id == FHotKeyIds[kNext]) {
-    GotoNextExecute(nullptr);
-  } else if (id == FHotKeyIds[kPrev]) {
-    GotoPrevExecute(nullptr);
-  } else if (id == FHotKeyIds[kOpen]) {
-    DataOpenExecute(nullptr);
-    QCursor::setPos(FScreenWidth / 2, FScreenHeight / 2);
+    return;
+  }
+  // The other keys run the panels' commands, under the panels' rules.
+  using skin::TCommand;
+  const struct {
+    int Slot;
+    TCommand Command;
+  } commands[] = {
+      {kPlayStop, FReplaying ? TCommand::Stop : TCommand::Play},
+      {kLast, TCommand::Last},
+      {kNext, TCommand::Next},
+      {kPrev, TCommand::Prev},
+      {kOpen, TCommand::Open},
+  };
+  for (const auto& c : commands) {
+    if (id != FHotKeyIds[c.Slot]) continue;
+    if (RunPanelCommand(c.Command, 0, 0) && c.Slot == kOpen) QCursor::setPos(FScreenWidth / 2, FScreenHeight / 2);
+    return;
   }
 }
 
