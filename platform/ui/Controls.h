@@ -39,6 +39,7 @@ TMouseButton ButtonOf(Qt::MouseButton button);
 TShiftState ShiftOf(const QMouseEvent* e);
 // A press of a button: the first one, or the second of a double click.
 bool IsPress(const QEvent* e);
+
 // Key is the Qt key code; a handler may set it to 0 to swallow the key.
 using TKeyEvent = std::function<void(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
 
