@@ -17,25 +17,6 @@ namespace {
 
 QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-TMouseButton ButtonOf(Qt::MouseButton b) {
-  if (b == Qt::RightButton) return mbRight;
-  if (b == Qt::MiddleButton) return mbMiddle;
-  return mbLeft;
-}
-
-TShiftState ShiftOf(const QMouseEvent* e) {
-  TShiftState s = 0;
-  const auto mods = e->modifiers();
-  if (mods & Qt::ShiftModifier) s |= ssShift;
-  if (mods & Qt::AltModifier) s |= ssAlt;
-  if (mods & Qt::ControlModifier) s |= ssCtrl;
-  const auto buttons = e->buttons();
-  if (buttons & Qt::LeftButton) s |= ssLeft;
-  if (buttons & Qt::RightButton) s |= ssRight;
-  if (buttons & Qt::MiddleButton) s |= ssMiddle;
-  return s;
-}
-
 // Copies rect of the bitmap (top-down rows) into a Qt image.
 QImage ToQImage(const TBitmap& bitmap, const QRect& rect) {
   QImage image(rect.size(), QImage::Format_RGB888);
@@ -55,14 +36,14 @@ QImage ToQImage(const TBitmap& bitmap, const QRect& rect) {
 
 bool TMouseEvents::Deliver(QObject* sender, QEvent* event, QWidget* widget) {
   const auto type = event->type();
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-      type != QEvent::MouseButtonRelease)
-    return false;
+  const bool press = ui::IsPress(event);
+  if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
   auto* e = static_cast<QMouseEvent*>(event);
   const int x = int(e->position().x()), y = int(e->position().y());
+  using ui::ButtonOf, ui::ShiftOf;
   bool ran = false;
   ui::Protect([&] {
-    if (type == QEvent::MouseButtonPress && OnMouseDown) {
+    if (press && OnMouseDown) {
       OnMouseDown(sender, ButtonOf(e->button()), ShiftOf(e), x, y);
       ran = true;
     } else if (type == QEvent::MouseMove && OnMouseMove) {
@@ -80,7 +61,7 @@ bool TMouseEvents::Deliver(QObject* sender, QEvent* event, QWidget* widget) {
     }
   });
   // Taking the press keeps the release coming to this control.
-  if (type == QEvent::MouseButtonPress && (OnClick || OnMouseUp)) ran = true;
+  if (press && (OnClick || OnMouseUp)) ran = true;
   return ran;
 }
 
@@ -185,8 +166,25 @@ void TImageControl::paintEvent(QPaintEvent* e) {
     painter.drawImage(0, 0, FStretched.For(*this, size(), Transparent && picture->Transparent));
     return;
   }
-  const QRect area = e->rect() & QRect(0, 0, picture->Width(), picture->Height());
-  if (!area.isEmpty()) painter.drawImage(area.topLeft(), ToQImage(*picture, area));
+  const QRect whole(0, 0, picture->Width(), picture->Height());
+  for (const QRect& part : e->region()) {
+    const QRect area = part & whole;
+    if (area.isEmpty()) continue;
+    painter.drawImage(area.topLeft(), ToQImage(*picture, area));
+    NoteShown(area);
+  }
+}
+
+// Paints come also from elsewhere (another control's repaint paints every
+// pending part of the window at once), possibly while the picture is in the
+// middle of a redraw; what they put on the screen is what Repaint must
+// compare with, or a picture that ends as it began stays shown half-drawn.
+void TImageControl::NoteShown(const QRect& area) {
+  const TBitmap& picture = *std::as_const(*this).Picture();
+  if (FShown.Width() != picture.Width() || FShown.Height() != picture.Height()) return;  // all differs
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    std::memcpy(FShown.ScanLine(y) + area.left() * 3, picture.ScanLine(y) + area.left() * 3,
+                std::size_t(area.width()) * 3);
 }
 
 TRect TImageControl::ChangedRect() const {

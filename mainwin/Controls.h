@@ -22,10 +22,12 @@
 
 using TObject = QObject;
 
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-// Shift state bits of a mouse event.
-enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
-using TShiftState = unsigned;
+using TMouseButton = ui::TMouseButton;
+using enum ui::TMouseButton;
+// Shift state bits of a mouse event; ssDouble marks a double click's press.
+using TShiftFlag = ui::TShiftFlag;
+using enum ui::TShiftFlag;
+using TShiftState = ui::TShiftState;
 
 using TNotifyEvent = ui::TNotifyEvent;
 using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
@@ -33,7 +35,8 @@ using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, i
 // A window procedure: a control's own, or one that replaces it.
 using TWndMethod = std::function<void(ui::TMessage& message)>;
 
-// Mouse callbacks shared by every control.
+// Mouse callbacks shared by every control. The second press of a double
+// click runs OnMouseDown as the first does.
 struct TMouseEvents {
   TNotifyEvent OnClick;
   TMouseEvent OnMouseDown;
@@ -125,6 +128,8 @@ class TImageControl : public QWidget, public TImage {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  // Takes the area of the picture just painted as what the screen holds.
+  void NoteShown(const QRect& area);
   TBitmap FShown;  // what the screen holds
   ui::TStretchedPicture FStretched;
 };

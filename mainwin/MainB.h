@@ -422,9 +422,12 @@ class TZumo3Win : public ui::TForm {
   void ProcessCommandLine(const std::vector<std::string>& args);
   void TakeCommandLinePicture(const std::string& path);
   void OpenCommandLineFile(const std::string& path);
-  // --- skinned panels (Panels.cpp): a press's command run, the brush-size
-  // chooser picture, the ink family pick and the pop-ups' hiding
-  void RunPanelCommand(skin::TCommand command, int x, int y);
+  // --- skinned panels (Panels.cpp): the command of a press or a hot key,
+  // the brush-size chooser picture, the ink family pick and the pop-ups'
+  // hiding. RunPanelCommand refuses what may not come between a stroke's
+  // pen down and its lift (false) and carries out the rest.
+  bool RunPanelCommand(skin::TCommand command, int x, int y);
+  void CarryOutCommand(skin::TCommand command, int x);
   void DrawBrushChooser();
   void PickInkFamily(int family);
   void HidePopUps(bool controlPanelToo);

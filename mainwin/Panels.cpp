@@ -2,7 +2,9 @@
 // panel after its own painting, the commands their hit maps run, the ink
 // shades, the brush-size chooser, the pen preview, and the rule that opens
 // the panels and closes them when the pointer comes back to the paper.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/FuzzyLine.h"
 #include "mainwin/MainB.h"
@@ -24,6 +26,17 @@ const TBitmap& OrEmpty(const TBitmap* picture) {
   static const TBitmap empty;
   return picture ? *picture : empty;
 }
+
+// The commands that move the play position or change the document, and the
+// one that stops the writing: while a stroke is being written the pen's
+// points go on into the document's open stroke and its lift sets the
+// position to the item count, so none of them may come in between.
+constexpr skin::TCommand kHeldWhileWriting[] = {
+    skin::TCommand::First,      skin::TCommand::Prev,         skin::TCommand::Next,     skin::TCommand::Last,
+    skin::TCommand::PlayBar,    skin::TCommand::Play,         skin::TCommand::Stop,     skin::TCommand::Open,
+    skin::TCommand::OpenSample, skin::TCommand::SampleSwitch, skin::TCommand::Stamp,    skin::TCommand::NewStamp,
+    skin::TCommand::Paper,      skin::TCommand::ShowPanels,
+};
 
 }  // namespace
 
@@ -156,7 +169,16 @@ void TZumo3Win::ZoomPanelMouseDown(TObject*, TMouseButton, TShiftState, int X, i
   RunPanelCommand(skin::ZoomPanelHit(X, Y), X, Y);
 }
 
-void TZumo3Win::RunPanelCommand(skin::TCommand command, int x, int) {
+bool TZumo3Win::RunPanelCommand(skin::TCommand command, int x, int) {
+  const bool penDown = FPenTrack.Down || FPenTrackReversed.Down;
+  if (penDown && std::find(std::begin(kHeldWhileWriting), std::end(kHeldWhileWriting), command) !=
+                     std::end(kHeldWhileWriting))
+    return false;
+  CarryOutCommand(command, x);
+  return true;
+}
+
+void TZumo3Win::CarryOutCommand(skin::TCommand command, int x) {
   using skin::TCommand;
   ui::TRadioButton* const zoomRadios[4] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
   switch (command) {

@@ -18,7 +18,7 @@ struct THotKeyRow {
   unsigned Key;
   int Slot;
 };
-// In registering order.
+// In registering order, which is also the order of the atoms' names.
 constexpr THotKeyRow kHotKeys[7] = {
     {"E_ZUMO3_001", ui::MOD_CONTROL, 'B', 0},
     {"E_ZUMO3_002", ui::MOD_CONTROL, 'F', 1},
@@ -34,15 +34,8 @@ enum { kPrev = 0, kNext = 1, kRateDown = 2, kRateUp = 3, kPlayStop = 4, kLast = 
 }  // namespace
 
 void TZumo3Win::AddHotKeyAtoms() {
-  // The atoms are added in name order, 001 to 007.
-  const char* names[7] = {"E_ZUMO3_001", "E_ZUMO3_002", "E_ZUMO3_003", "E_ZUMO3_004",
-                          "E_ZUMO3_005", "E_ZUMO3_006", "E_ZUMO3_007"};
-  int atoms[7];
-  for (int i = 0; i < 7; ++i) atoms[i] = ui::GlobalAddAtom(names[i]);
-  for (const THotKeyRow& row : kHotKeys) {
-    const int index = row.Atom[10] - '1';
-    FHotKeyIds[row.Slot] = atoms[index];
-  }
+  // The atoms are added in name order, 001 to 007: the table's order.
+  for (const THotKeyRow& row : kHotKeys) FHotKeyIds[row.Slot] = ui::GlobalAddAtom(row.Atom);
 }
 
 void TZumo3Win::ReleaseHotKeyAtoms() {
@@ -64,24 +57,30 @@ void TZumo3Win::AppMessage(ui::TMessage& message, bool& handled) {
   if (message.Msg != ui::WM_HOTKEY) return;
   handled = true;
   const auto id = std::int32_t(message.WParam);
-  if (id == FHotKeyIds[kPlayStop]) {
-    if (FReplaying)
-      DataStopExecute(nullptr);
-    else
-      DataPlayExecute(nullptr);
-  } else if (id == FHotKeyIds[kLast]) {
-    GotoLastExecute(nullptr);
-  } else if (id == FHotKeyIds[kRateUp]) {
+  if (id == FHotKeyIds[kRateUp]) {
     if (FReplayRate < 20) ++FReplayRate;
-  } else if (id == FHotKeyIds[kRateDown]) {
+    return;
+  }
+  if (id == FHotKeyIds[kRateDown]) {
     if (FReplayRate > 0) --FReplayRate;
-  } else if (id == FHotKeyIds[kNext]) {
-    GotoNextExecute(nullptr);
-  } else if (id == FHotKeyIds[kPrev]) {
-    GotoPrevExecute(nullptr);
-  } else if (id == FHotKeyIds[kOpen]) {
-    DataOpenExecute(nullptr);
-    QCursor::setPos(FScreenWidth / 2, FScreenHeight / 2);
+    return;
+  }
+  // The other keys run the panels' commands, under the panels' rules.
+  using skin::TCommand;
+  const struct {
+    int Slot;
+    TCommand Command;
+  } commands[] = {
+      {kPlayStop, FReplaying ? TCommand::Stop : TCommand::Play},
+      {kLast, TCommand::Last},
+      {kNext, TCommand::Next},
+      {kPrev, TCommand::Prev},
+      {kOpen, TCommand::Open},
+  };
+  for (const auto& c : commands) {
+    if (id != FHotKeyIds[c.Slot]) continue;
+    if (RunPanelCommand(c.Command, 0, 0) && c.Slot == kOpen) QCursor::setPos(FScreenWidth / 2, FScreenHeight / 2);
+    return;
   }
 }
 

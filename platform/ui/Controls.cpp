@@ -4,6 +4,7 @@
 #include <QHideEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionSlider>
@@ -34,6 +35,36 @@ int Tag(const QObject* component) {
 
 void Fire(const TNotifyEvent& event, QObject* sender) {
   if (event) Protect([&] { event(sender); });
+}
+
+TMouseButton ButtonOf(Qt::MouseButton button) {
+  if (button == Qt::RightButton) return mbRight;
+  if (button == Qt::MiddleButton) return mbMiddle;
+  return mbLeft;
+}
+
+TShiftState ShiftOf(const QMouseEvent* e) {
+  struct TFlag {
+    bool Set;
+    TShiftFlag Flag;
+  };
+  const auto mods = e->modifiers();
+  const auto buttons = e->buttons();
+  const TFlag flags[] = {
+      {bool(mods & Qt::ShiftModifier), ssShift},        {bool(mods & Qt::AltModifier), ssAlt},
+      {bool(mods & Qt::ControlModifier), ssCtrl},       {bool(buttons & Qt::LeftButton), ssLeft},
+      {bool(buttons & Qt::RightButton), ssRight},       {bool(buttons & Qt::MiddleButton), ssMiddle},
+      {e->type() == QEvent::MouseButtonDblClick, ssDouble},
+  };
+  TShiftState s = 0;
+  for (const TFlag& f : flags)
+    if (f.Set) s |= f.Flag;
+  return s;
+}
+
+// Qt sends the second press of a quick pair as a double click instead.
+bool IsPress(const QEvent* e) {
+  return e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
 }
 
 // TButton

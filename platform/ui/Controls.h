@@ -21,9 +21,25 @@
 #include <string>
 #include <vector>
 
+class QMouseEvent;
+
 namespace ui {
 
 using TNotifyEvent = std::function<void(QObject* Sender)>;
+
+// The button and shift state a mouse handler is given. The second press of
+// a double click is a press like the first, marked ssDouble.
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftFlag : unsigned {
+  ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
+};
+using TShiftState = unsigned;
+TMouseButton ButtonOf(Qt::MouseButton button);
+// The keys and buttons held, and ssDouble for a double click's press.
+TShiftState ShiftOf(const QMouseEvent* e);
+// A press of a button: the first one, or the second of a double click.
+bool IsPress(const QEvent* e);
+
 // Key is the Qt key code; a handler may set it to 0 to swallow the key.
 using TKeyEvent = std::function<void(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
 

@@ -68,12 +68,14 @@ void TImageControl::resizeEvent(QResizeEvent* e) {
 void TImageControl::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) FClicking = true;
   const QPoint p = e->position().toPoint();
-  if (OnMouseDown) Protect([&] { OnMouseDown(this, e->button(), e->modifiers(), p.x(), p.y()); });
+  if (OnMouseDown) Protect([&] { OnMouseDown(this, ButtonOf(e->button()), ShiftOf(e), p.x(), p.y()); });
 }
+
+void TImageControl::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 
 void TImageControl::mouseMoveEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
-  if (OnMouseMove) Protect([&] { OnMouseMove(this, e->modifiers(), p.x(), p.y()); });
+  if (OnMouseMove) Protect([&] { OnMouseMove(this, ShiftOf(e), p.x(), p.y()); });
 }
 
 void TImageControl::mouseReleaseEvent(QMouseEvent* e) {
@@ -82,7 +84,7 @@ void TImageControl::mouseReleaseEvent(QMouseEvent* e) {
     FClicking = false;
     if (rect().contains(p)) Fire(OnClick, this);
   }
-  if (OnMouseUp) Protect([&] { OnMouseUp(this, e->button(), e->modifiers(), p.x(), p.y()); });
+  if (OnMouseUp) Protect([&] { OnMouseUp(this, ButtonOf(e->button()), ShiftOf(e), p.x(), p.y()); });
 }
 
 }  // namespace ui

@@ -10,9 +10,8 @@
 
 namespace ui {
 
-using TMouseEvent =
-    std::function<void(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
-using TMouseMoveEvent = std::function<void(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
+using TMouseEvent = std::function<void(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(QObject* Sender, TShiftState Shift, int X, int Y)>;
 
 class TImageControl : public QWidget, public TImage {
   Q_OBJECT
@@ -24,7 +23,9 @@ class TImageControl : public QWidget, public TImage {
   // Leaves out the picture's transparent colour (see TBitmap::Transparent).
   bool Transparent = false;
 
-  TNotifyEvent OnClick;  // left button pressed and released over the control
+  // Left button pressed and released over the control; each press of a
+  // double click starts one.
+  TNotifyEvent OnClick;
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
@@ -42,6 +43,7 @@ class TImageControl : public QWidget, public TImage {
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 

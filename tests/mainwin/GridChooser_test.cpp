@@ -67,6 +67,18 @@ TEST_F(GridChooser, OpensOnTheGridInUse) {
   EXPECT_TRUE(w->GridPanel->isHidden());
 }
 
+// "Set" pressed again within the double-click time closes the chooser.
+TEST_F(GridChooser, SetPressedAgainQuicklyCloses) {
+  A::FWritingEnabled(*w) = true;
+  w->ShowControlExecute(nullptr);
+  Send(w->ControlPanel, QEvent::MouseButtonPress, 640, 30);
+  Send(w->ControlPanel, QEvent::MouseButtonRelease, 640, 30);
+  EXPECT_FALSE(w->GridPanel->isHidden());
+  Send(w->ControlPanel, QEvent::MouseButtonDblClick, 640, 30);
+  Send(w->ControlPanel, QEvent::MouseButtonRelease, 640, 30);
+  EXPECT_TRUE(w->GridPanel->isHidden());
+}
+
 TEST_F(GridChooser, OpeningOnMergedColumnsOrAGridOfNoPreset) {
   A::FGridCellW(*w) = 1000;
   A::FGridCellH(*w) = 250;

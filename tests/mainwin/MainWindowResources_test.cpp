@@ -12,6 +12,7 @@
 #include "mainwin/SkinLayout.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/HotKeys.h"
+#include "tests/platform/ui/QuickClicks.h"
 #include "tests/support/HostileFiles.h"
 #include <filesystem>
 #include "tests/mainwin/support/WindowFixture.h"
@@ -276,6 +277,43 @@ TEST(Controls, MouseEventsReachTheirHandlersWithOrWithoutAReplacedProcedure) {
     EXPECT_EQ(downX, 12);
     EXPECT_EQ(downY, 34);
     EXPECT_EQ(clicks, 1);
+  }
+}
+
+// The second of two quick presses comes from Qt as a double click; every
+// control runs it as a press, marked as a double click's, and the release
+// after it as a click.
+TEST(Controls, QuickSecondPressIsAPressOfEveryControl) {
+  TWinControl panel(nullptr), replaced(nullptr);
+  const TWndMethod old = replaced.DefaultWndProc();
+  replaced.WindowProc = [old](ui::TMessage& m) { old(m); };
+  TImageControl image(nullptr, 0, 0, 50, 50);
+  TShape shape(nullptr);
+  struct TCase {
+    const char* Name;
+    QWidget* Widget;
+    TMouseEvents& Mouse;
+  } const cases[] = {
+      {"panel", &panel, panel.Mouse},
+      {"replaced procedure", &replaced, replaced.Mouse},
+      {"image", &image, image.Mouse},
+      {"shape", &shape, shape.Mouse},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Widget->resize(50, 50);
+    std::vector<TShiftState> downs;
+    int clicks = 0;
+    c.Mouse.OnMouseDown = [&](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+      EXPECT_EQ(b, mbLeft);
+      EXPECT_EQ(x, 12);
+      EXPECT_EQ(y, 34);
+      downs.push_back(s);
+    };
+    c.Mouse.OnClick = [&](TObject*) { ++clicks; };
+    uitest::QuickClicks(c.Widget, QPoint(12, 34));
+    EXPECT_EQ(downs, (std::vector<TShiftState>{ssLeft, ssLeft | ssDouble}));
+    EXPECT_EQ(clicks, 2);
   }
 }
 

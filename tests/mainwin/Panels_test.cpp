@@ -7,6 +7,7 @@
 
 #include "mainwin/SkinLayout.h"
 #include "tests/mainwin/PaperViewKit.h"
+#include "tests/platform/ui/QuickClicks.h"
 
 namespace {
 
@@ -190,6 +191,19 @@ TEST_F(Panels, PlayPanelPresses) {
   EXPECT_TRUE(Shown(w->ControlPanel));
   EXPECT_TRUE(Shown(w->ZoomPanel));
   EXPECT_FALSE(A::FWritingEnabled(*w));
+}
+
+// A second press within the double-click time is a step of its own.
+TEST_F(Panels, QuickPressesStepTwice) {
+  Strokes(3);
+  Press(w->PlayPanel, 620, 20);  // first
+  ASSERT_EQ(Position(), 0);
+  uitest::QuickClicks(w->PlayPanel, QPoint(740, 20));  // next, twice
+  EXPECT_EQ(Position(), 2);
+  EXPECT_EQ(Doc().GetCurrent(), Doc().FFirst->FNext);
+  uitest::QuickClicks(w->PlayPanel, QPoint(680, 20));  // previous, twice
+  EXPECT_EQ(Position(), 0);
+  EXPECT_EQ(Doc().GetCurrent(), nullptr);
 }
 
 TEST_F(Panels, ZoomPanelFoldsAndPicks) {

@@ -4,6 +4,7 @@
 #include "tests/mainwin/PaperViewKit.h"
 
 #include <QPaintEvent>
+#include <QScreen>
 #include <limits>
 #include <QTest>
 
@@ -424,6 +425,52 @@ TEST_F(PaperView, ProgressPanelIsPaintedWholeBeforeTheWork) {
   w->PanelProgress->removeEventFilter(&log);
   EXPECT_TRUE(log.wholeBeforeWork);
   EXPECT_TRUE(ProgressAway());
+}
+
+// What the window system holds of the overview after a zoom change with
+// the progress panel up: the panel's painting at the start of the redraw
+// flushes the window's pending paints while the overview still holds the
+// bare layer, and the overview's screen copy must not stay at that.
+TEST_F(PaperView, OverviewOnScreenAfterALongRedraw) {
+  w->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  // The test screen is narrower than the window: the zoom panel moves
+  // into sight.
+  w->ZoomPanel->move(w->width() - w->ZoomPanel->width() - 2, w->ZoomPanel->y());
+  A::FWritingEnabled(*w) = true;
+  w->ShowControlExecute(nullptr);
+  for (int n : {16, 17}) {
+    SCOPED_TRACE(n);
+    Doc().Reset(1024, 718);
+    for (int i = 0; i < n; ++i) AddLine(Doc(), 40, 40 + 12.0f * float(i), 60, 6);
+    ShowAll();
+    Zoom(w->RadioButton1);
+    w->RedrawPaper();
+    wintest::RunEvents(30);
+    // The zoom panel's 200 % button, as a user presses it.
+    w->ZoomPanelMouseDown(w->ZoomPanel, mbLeft, ssLeft, 100, 200);
+    wintest::RunEvents(30);
+    ASSERT_FLOAT_EQ(A::FZoom(*w), 2.0f);
+    const QPoint at = w->ImgZoom->mapTo(w.get(), QPoint(0, 0));
+    const QImage screen = w->screen()
+                              ->grabWindow(w->winId(), at.x(), at.y(), w->ImgZoom->width(), w->ImgZoom->height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(screen.size(), w->ImgZoom->size());
+    // The zoom frame lies over the overview.
+    const QRect frame(w->ImgZoom->mapFromGlobal(w->ShapeZoom->mapToGlobal(QPoint(0, 0))), w->ShapeZoom->size());
+    int differing = 0, inked = 0;
+    for (int y = 0; y < screen.height(); ++y)
+      for (int x = 0; x < screen.width(); ++x) {
+        if (frame.contains(x, y)) continue;
+        const QRgb s = screen.pixel(x, y);
+        const TColor held = OverviewAt(x, y);
+        differing += RGB(qRed(s), qGreen(s), qBlue(s)) != held;
+        inked += Dark(RGB(qRed(s), qGreen(s), qBlue(s)));
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 0);
+  }
 }
 
 class ZoomDrag : public PaperView {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QPointingDevice>
 #include <QScreen>
@@ -461,4 +462,80 @@ TEST_F(TabletInput, OtherMessagesReachThePanel) {
   w->TabletPanelWndProc(paint);
   w->TabletPanelWndProcReversed(paint);
   EXPECT_EQ(passed, 2);
+}
+
+// A command that would move the play position or change the document, given
+// while a stroke is being written (a hot key, or a press on the play panel
+// with another pointer), waits for nothing and is not carried out: the
+// stroke goes on, and the position shown, the document's current item, the
+// paper, the close-time stroke file and picture all have the four strokes.
+TEST_F(TabletInput, CommandsThatMoveThePositionWaitForTheLift) {
+  const auto playPanel = [this](int x, int y) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, QPointF(x, y), w->PlayPanel->mapToGlobal(QPointF(x, y)), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(w->PlayPanel, &e);
+    }
+  };
+  const auto hotKey = [this](int slot) {
+    ui::TMessage m;
+    m.Msg = ui::WM_HOTKEY;
+    m.WParam = std::uintptr_t(A::FHotKeyIds(*w)[slot]);
+    bool handled = false;
+    w->AppMessage(m, handled);
+  };
+  struct {
+    const char* Name;
+    std::function<void()> Command;
+  } const cases[] = {
+      {"|< on the play panel", [&] { playPanel(620, 20); }},
+      {"< on the play panel", [&] { playPanel(680, 20); }},
+      {"the play bar", [&] { playPanel(100, 30); }},
+      {"Ctrl+B", [&] { hotKey(0); }},
+      {"Ctrl+P", [&] { hotKey(4); }},
+  };
+  const int rows[4] = {100, 150, 200, 300};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    env.WriteMessages(20);
+    Make();
+    A::FWritingEnabled(*w) = true;
+    for (int i = 0; i < 3; ++i) {
+      Down(100, rows[i], 700);
+      Move(300, rows[i], 700);
+      Up(300, rows[i]);
+    }
+    Down(100, rows[3], 700);
+    Move(200, rows[3], 700);
+    c.Command();
+    Move(400, rows[3], 700);
+    Up(400, rows[3]);
+    EXPECT_FALSE(A::FReplaying(*w));
+    ASSERT_EQ(Items(), 4);
+    EXPECT_EQ(w->PlayerBar->Position(), 4);
+    TVEXAPenData* last = A::FDocument(*w)->FFirst->FNext->FNext->FNext;
+    EXPECT_EQ(A::FDocument(*w)->GetCurrent(), last);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Inked(Paper(150, rows[i]))) << "stroke " << i + 1;
+    EXPECT_TRUE(Inked(Paper(350, rows[3])));
+    // Once the pen is up, the commands work again.
+    hotKey(0);
+    EXPECT_EQ(w->PlayerBar->Position(), 3);
+    hotKey(1);
+
+    const std::string strokes = env.Root + "out.stk", picture = env.Root + "out.bmp";
+    A::FOutStrokePath(*w) = strokes;
+    A::FOutPicturePath(*w) = picture;
+    A::FOutWidth(*w) = 1024;
+    A::FOutHeight(*w) = 718;
+    EXPECT_TRUE(w->close());
+    TPenReplay2 back(1024, 718);
+    EXPECT_EQ(back.LoadFromFile(strokes), 0);
+    EXPECT_EQ(back.GetCount(), 4);
+    TBitmap written;
+    written.LoadFromFile(picture);
+    ASSERT_EQ(written.Width(), 1024);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Inked(written.Pixel(150, rows[i]))) << "stroke " << i + 1;
+    EXPECT_TRUE(Inked(written.Pixel(350, rows[3])));
+    w.reset();
+  }
 }

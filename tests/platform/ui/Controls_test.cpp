@@ -7,6 +7,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
+#include "tests/platform/ui/QuickClicks.h"
 #include "tests/support/ScriptedDialogs.h"
 
 namespace {
@@ -74,6 +75,23 @@ TEST_F(ControlsTest, CheckBoxClickRunsOnEveryChangeOfState) {
     box->SetChecked(state);
     EXPECT_EQ(events, total) << "state " << state;
   }
+}
+
+// Two quick clicks are two clicks, whichever control takes them.
+TEST_F(ControlsTest, QuickSecondClickIsAClickToo) {
+  auto* button = new ui::TButton(&form, "button");
+  auto* box = new ui::TCheckBox(&form, "box");
+  ui::Place(button, 0, 0, 80, 23);
+  ui::Place(box, 0, 30, 80, 17);
+  button->OnClick = count;
+  box->OnClick = count;
+  form.Show();
+  uitest::QuickClicks(button, QPoint(10, 10));
+  EXPECT_EQ(events, 2);
+  uitest::QuickClicks(box, QPoint(5, 8));
+  EXPECT_EQ(events, 4);
+  EXPECT_FALSE(box->Checked());
+  form.hide();
 }
 
 TEST_F(ControlsTest, TrackBarChangeRunsWhenThePositionChanges) {

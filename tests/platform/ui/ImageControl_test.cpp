@@ -6,6 +6,7 @@
 
 #include "platform/ui/Form.h"
 #include "platform/ui/ImageControl.h"
+#include "tests/platform/ui/QuickClicks.h"
 
 namespace {
 
@@ -77,17 +78,39 @@ TEST(ImageControlTest, MouseEventsAndClick) {
   form.resize(100, 100);
   auto* image = new ui::TImageControl(&form, 50, 50);
   std::vector<std::string> events;
-  image->OnMouseDown = [&](QObject*, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) {
+  image->OnMouseDown = [&](QObject*, ui::TMouseButton b, ui::TShiftState, int x, int y) {
     events.push_back("down " + std::to_string(int(b)) + " " + std::to_string(x) + "," + std::to_string(y));
   };
-  image->OnMouseUp = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+  image->OnMouseUp = [&](QObject*, ui::TMouseButton, ui::TShiftState, int x, int y) {
     events.push_back("up " + std::to_string(x) + "," + std::to_string(y));
   };
   image->OnClick = [&](QObject* sender) { events.push_back(sender == image ? "click" : "click?"); };
   form.Show();
   QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(7, 9));
   QTest::mouseClick(image, Qt::RightButton, {}, QPoint(1, 2));
-  EXPECT_EQ(events, (std::vector<std::string>{"down 1 7,9", "click", "up 7,9", "down 2 1,2", "up 1,2"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"down 0 7,9", "click", "up 7,9", "down 1 1,2", "up 1,2"}));
+  form.hide();
+}
+
+// The second of two quick clicks is a press and a click of its own, its
+// press marked as a double click's.
+TEST(ImageControlTest, QuickSecondClickIsAPressToo) {
+  ui::TForm form;
+  form.resize(100, 100);
+  auto* image = new ui::TImageControl(&form, 50, 50);
+  std::vector<std::string> events;
+  image->OnMouseDown = [&](QObject*, ui::TMouseButton b, ui::TShiftState shift, int x, int y) {
+    events.push_back("down " + std::to_string(int(b)) + " " + std::to_string(x) + "," + std::to_string(y) +
+                     ((shift & ui::ssDouble) ? " double" : "") + ((shift & ui::ssLeft) ? " left" : ""));
+  };
+  image->OnMouseUp = [&](QObject*, ui::TMouseButton, ui::TShiftState shift, int, int) {
+    events.push_back((shift & ui::ssDouble) ? "up double" : "up");
+  };
+  image->OnClick = [&](QObject*) { events.push_back("click"); };
+  form.Show();
+  uitest::QuickClicks(image, QPoint(4, 6));
+  EXPECT_EQ(events, (std::vector<std::string>{"down 0 4,6 left", "click", "up", "down 0 4,6 double left", "click",
+                                              "up"}));
   form.hide();
 }
 
