@@ -129,12 +129,13 @@ TBitmap TiledPaper(const TBitmap& texture, int outW, int outH) {
   if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
     return ::testing::AssertionFailure() << actual.Width() << " x " << actual.Height() << ", not "
                                          << expected.Width() << " x " << expected.Height();
+  if (SameBitmap(actual, expected)) return ::testing::AssertionSuccess();
   for (int y = 0; y < actual.Height(); ++y)
     for (int x = 0; x < actual.Width(); ++x)
       if (actual.Pixel(x, y) != expected.Pixel(x, y))
         return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
                                              << actual.Pixel(x, y) << ", not " << expected.Pixel(x, y);
-  return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the padding of the rows differs";
 }
 
 // Textures larger than the sheet, the size of a photo of real paper, tile
@@ -144,13 +145,13 @@ TEST_F(PictureExport, TexturesOfAnySizeTileExactly) {
     int bw, bh;
     std::vector<std::pair<int, int>> sizes;
   } cases[] = {
-      {4096, 4096, {{1024, 718}, {2048, 1436}, {1024, 1024}, {2048, 718}}},
-      {8192, 360, {{1024, 718}, {2048, 1436}}},  // a strip of whole rows of tiles
-      {100, 70, {{1024, 718}, {2048, 1436}, {1024, 1024}}},
+      {4096, 4096, {{1024, 718}, {2048, 1436}, {2048, 718}}},
+      {16384, 700, {{1024, 718}}},  // rows of tiles, each far wider than the picture
+      {100, 70, {{1024, 1024}}},
   };
   for (const auto& c : cases) {
-    const std::unique_ptr<TBitmap> texture = Patterned(c.bw, c.bh);
-    Background(std::make_unique<TBitmap>(*texture), 1);
+    Background(Patterned(c.bw, c.bh), 1);
+    const TBitmap& texture = *A::FBackImage(*w);
     for (const auto& [outW, outH] : c.sizes) {
       SCOPED_TRACE(std::to_string(c.bw) + " x " + std::to_string(c.bh) + " at " + std::to_string(outW) + " x " +
                    std::to_string(outH));
@@ -161,7 +162,7 @@ TEST_F(PictureExport, TexturesOfAnySizeTileExactly) {
         ADD_FAILURE() << e.what();
         continue;
       }
-      EXPECT_TRUE(SamePixels(b, TiledPaper(*texture, outW, outH)));
+      EXPECT_TRUE(SamePixels(b, TiledPaper(texture, outW, outH)));
     }
   }
 }

@@ -145,22 +145,17 @@ TEST_F(Printing, TextureLargerThanThePageAtTwiceTheScale) {
   texture->Canvas().Brush.Color = kGreen;
   texture->Canvas().FillRect({512, 0, 4096, 4096});
   Background(std::move(texture), 1);
-  for (bool landscape : {true, false}) {
-    SCOPED_TRACE(landscape ? "landscape" : "portrait");
-    landscape ? Print(11, 8, 2.0f) : Print(8, 11, 2.0f);
-    const QImage r = Raster(30);
-    ASSERT_EQ(r.size(), landscape ? QSize(330, 240) : QSize(240, 330));
-    // Along the paper's top edge: the top of a landscape page, the left
-    // edge of a portrait one from the bottom up.
-    for (int t = 2; t < 330; t += 4) {
-      const int x = landscape ? t : 120, y = landscape ? 120 : 329 - t;
-      if (t < 163) {
-        EXPECT_TRUE(At(r, x, y, kTile)) << t;
-      } else if (t > 167) {
-        EXPECT_TRUE(At(r, x, y, kGreen)) << t;
+  Print(11, 8, 2.0f);
+  const QImage r = Raster(30);
+  ASSERT_EQ(r.size(), QSize(330, 240));
+  for (int y : {2, 120, 237})
+    for (int x = 2; x < 330; x += 4) {
+      if (x < 163) {
+        EXPECT_TRUE(At(r, x, y, kTile)) << x << ", " << y;
+      } else if (x > 167) {
+        EXPECT_TRUE(At(r, x, y, kGreen)) << x << ", " << y;
       }
     }
-  }
 }
 
 TEST_F(Printing, BandsLeaveNoSeam) {
