@@ -29,6 +29,11 @@ function(zumo_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZUMO_TEST_DIR})
+  # The unoptimised sanitizer build is many times slower: a test that walks
+  # over many positions may take a shorter walk there.
+  if(ZUMO_SANITIZE)
+    target_compile_definitions(${name} PRIVATE ZUMO_SANITIZED)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)

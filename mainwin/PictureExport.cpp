@@ -89,15 +89,13 @@ void TZumo3Win::DrawPictureBackground(TBitmap& work, float u, float ox, float oy
     const TRect first{Trunc(ox * 4), Trunc(oy * 4), Trunc((float(tw) + ox) * 4), Trunc((float(th) + oy) * 4)};
     CopyWhole(work, first, image);
     if (tw <= 0 || th <= 0 || first.Width() <= 0 || first.Height() <= 0) return;
-    // The first tile once more, as the source of every tile.
-    TBitmap tile(first.Width(), first.Height());
-    tile.Canvas().CopyRect({0, 0, tile.Width(), tile.Height()}, work, first);
+    // A texture as large as the paper is its own only tile.
+    if (float(tw) >= float(w) * u && float(th) >= float(h) * u) return;
+    const sheet::TTileSource tile(work, first);
     for (int row = 0; float(row) < float(h) * u; row += th)
       for (int col = 0; float(col) < float(w) * u; col += tw)
-        CopyWhole(work,
-                  {Trunc((float(col) + ox) * 4), Trunc((float(row) + oy) * 4), Trunc((float(col + tw) + ox) * 4),
-                   Trunc((float(row + th) + oy) * 4)},
-                  tile);
+        tile.CopyTo(work, {Trunc((float(col) + ox) * 4), Trunc((float(row) + oy) * 4),
+                           Trunc((float(col + tw) + ox) * 4), Trunc((float(row + th) + oy) * 4)});
   } else if (FBackKind == 2) {
     TRect dest;
     switch (FBackMode) {

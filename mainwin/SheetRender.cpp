@@ -1,5 +1,6 @@
 #include "mainwin/SheetRender.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -125,6 +126,29 @@ void DrawLines(TBitmap& work, TColor color, int width, const std::vector<view::T
   }
   c.Pen.Color = clBlack;
   c.Pen.Width = 1;
+}
+
+namespace {
+
+TRect OnBitmap(const TBitmap& b, const TRect& r) {
+  const TRect shown{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, b.Width()),
+                    std::min(r.Bottom, b.Height())};
+  return shown.Right > shown.Left && shown.Bottom > shown.Top ? shown : TRect{};
+}
+
+}  // namespace
+
+TTileSource::TTileSource(const TBitmap& work, const TRect& first) {
+  const TRect shown = OnBitmap(work, first);
+  FShown.SetSize(shown.Width(), shown.Height());
+  FShown.Canvas().CopyRect({0, 0, shown.Width(), shown.Height()}, work, shown);
+  // What the whole tile holds off the bitmap could only land off it again:
+  // every other tile lies right of or below the first one.
+  FTile = {first.Left - shown.Left, first.Top - shown.Top, first.Right - shown.Left, first.Bottom - shown.Top};
+}
+
+void TTileSource::CopyTo(TBitmap& work, const TRect& dest) const {
+  if (!FShown.Empty()) work.Canvas().CopyRect(dest, FShown, FTile);
 }
 
 TBitmap TurnedLeft(const TBitmap& picture) {

@@ -67,6 +67,21 @@ void DrawWorking(TFuzzyLine& renderer, TPenReplay& doc, const TMapping& m, TWalk
 // Lines of the given pen, the pen left black and 1 wide afterwards.
 void DrawLines(TBitmap& work, TColor color, int width, const std::vector<view::TLine>& lines);
 
+// The first tile of a texture, as the work bitmap shows it, copied over the
+// other tiles as if the whole tile were kept: only the part on the bitmap is
+// held, so a texture far larger than the sheet never needs a copy at four
+// times its size.
+class TTileSource {
+ public:
+  TTileSource(const TBitmap& work, const TRect& first);
+  // Stretches the first tile over dest, exactly as a copy of the whole of it.
+  void CopyTo(TBitmap& work, const TRect& dest) const;
+
+ private:
+  TBitmap FShown;  // the first tile's part that lies on the work bitmap
+  TRect FTile;     // the whole first tile, in FShown's pixels
+};
+
 // The picture turned a quarter turn to the left.
 TBitmap TurnedLeft(const TBitmap& picture);
 

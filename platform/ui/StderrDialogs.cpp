@@ -27,7 +27,9 @@ class TStderrDialogs : public TDialogBackend {
     chosen.clear();
     return FPickers && FPickers->PickFolder(owner, start, title, chosen);
   }
-  bool PrintSetup(QWidget*, QPrinter&) override { return false; }
+  bool PrintSetup(QWidget* owner, QPrinter& printer) override {
+    return FPickers && FPickers->PrintSetup(owner, printer);
+  }
 
  private:
   std::unique_ptr<TDialogBackend> FPickers;

@@ -101,6 +101,76 @@ TEST_F(PictureExport, TextureCoversThePaperAtEveryScale) {
   EXPECT_EQ(square.Pixel(500, 873), clWhite);
 }
 
+// A texture whose every pixel up to 4096 x 4096 has a colour of its own.
+std::unique_ptr<TBitmap> Patterned(int width, int height) {
+  auto b = std::make_unique<TBitmap>(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* p = b->ScanLine(y);
+    for (int x = 0; x < width; ++x, p += 3) {
+      p[0] = std::uint8_t((x >> 8 & 15) | (y >> 8 & 15) << 4);
+      p[1] = std::uint8_t(y);
+      p[2] = std::uint8_t(x);
+    }
+  }
+  return b;
+}
+
+// The paper at a whole scale, its tiles each drawn from the texture on
+// their own, the last ones whole, on a white picture.
+TBitmap TiledPaper(const TBitmap& texture, int outW, int outH) {
+  const sheet::TLetterbox box = sheet::Letterbox(outW, outH);
+  const int u = int(box.U), ox = int(box.OX), oy = int(box.OY);
+  const int tw = texture.Width() * u, th = texture.Height() * u;
+  TBitmap expected(outW, outH);
+  for (int row = 0; row < 718 * u; row += th)
+    for (int col = 0; col < 1024 * u; col += tw)
+      expected.Canvas().CopyRect({ox + col, oy + row, ox + col + tw, oy + row + th}, texture,
+                                 {0, 0, texture.Width(), texture.Height()});
+  return expected;
+}
+
+::testing::AssertionResult SamePixels(const TBitmap& actual, const TBitmap& expected) {
+  if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
+    return ::testing::AssertionFailure() << actual.Width() << " x " << actual.Height() << ", not "
+                                         << expected.Width() << " x " << expected.Height();
+  if (SameBitmap(actual, expected)) return ::testing::AssertionSuccess();
+  for (int y = 0; y < actual.Height(); ++y)
+    for (int x = 0; x < actual.Width(); ++x)
+      if (actual.Pixel(x, y) != expected.Pixel(x, y))
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
+                                             << actual.Pixel(x, y) << ", not " << expected.Pixel(x, y);
+  return ::testing::AssertionFailure() << "the padding of the rows differs";
+}
+
+// Textures larger than the sheet, the size of a photo of real paper, tile
+// as small ones do: what the export holds depends on the picture's size.
+TEST_F(PictureExport, TexturesOfAnySizeTileExactly) {
+  const struct {
+    int bw, bh;
+    std::vector<std::pair<int, int>> sizes;
+  } cases[] = {
+      {4096, 4096, {{1024, 718}, {2048, 1436}, {2048, 718}}},
+      {16384, 700, {{1024, 718}}},  // rows of tiles, each far wider than the picture
+      {100, 70, {{1024, 1024}}},
+  };
+  for (const auto& c : cases) {
+    Background(Patterned(c.bw, c.bh), 1);
+    const TBitmap& texture = *A::FBackImage(*w);
+    for (const auto& [outW, outH] : c.sizes) {
+      SCOPED_TRACE(std::to_string(c.bw) + " x " + std::to_string(c.bh) + " at " + std::to_string(outW) + " x " +
+                   std::to_string(outH));
+      TBitmap b;
+      try {
+        b = Written(outW, outH);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        continue;
+      }
+      EXPECT_TRUE(SamePixels(b, TiledPaper(texture, outW, outH)));
+    }
+  }
+}
+
 TEST_F(PictureExport, CentredAndFittedPicturesOnTheLetterboxedPaper) {
   // A 512 x 359 picture: centred at (256, 179) of the paper; fitted it fills it.
   Background(Solid(512, 359, kGreen), 2, 2);

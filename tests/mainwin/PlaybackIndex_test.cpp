@@ -2,7 +2,9 @@
 // of every item from the first: the pictures, the work bitmaps and the
 // renderers' last point and colour must be the same after every command,
 // also when layers, items or the view changed behind the index's back.
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 
 #include "engine/PlaybackIndex.h"
@@ -12,20 +14,45 @@ namespace {
 
 using namespace viewtest;
 
+// A bitmap's pixels, copied and compared as one block in the memory that
+// bitmaps take (whole huge pages where the system gives them): a copy of a
+// TBitmap goes byte by byte in the unoptimised sanitizer build, and the
+// ordinary heap maps the pages of a work bitmap's copy one by one.
+class TPixels {
+ public:
+  explicit TPixels(const TBitmap& b)
+      : FWidth(b.Width()), FHeight(b.Height()), FSize(b.ImageSize()),
+        FBytes(static_cast<std::uint8_t*>(pixels::Allocate(FSize)), TFree{FSize}) {
+    if (FSize) std::memcpy(FBytes.get(), b.Bits(), FSize);
+  }
+  bool operator==(const TPixels& o) const {
+    return FWidth == o.FWidth && FHeight == o.FHeight && FSize == o.FSize &&
+           (!FSize || std::memcmp(FBytes.get(), o.FBytes.get(), FSize) == 0);
+  }
+
+ private:
+  struct TFree {
+    std::size_t Size;
+    void operator()(std::uint8_t* p) const noexcept { pixels::Free(p, Size); }
+  };
+  int FWidth, FHeight;
+  std::size_t FSize;
+  std::unique_ptr<std::uint8_t, TFree> FBytes;
+};
+
 // Everything a redraw leaves behind.
 struct TPaperState {
-  TBitmap paper, overview, paperWork, overviewWork;
+  TPixels paper, overview, paperWork, overviewWork;
   float x, y, r, ox, oy, orad;
   TColor colour, overviewColour;
   TVEXAPenData* current;
 
   ::testing::AssertionResult SameAs(const TPaperState& o) const {
-    const std::pair<const TBitmap*, const TBitmap*> pictures[] = {
+    const std::pair<const TPixels*, const TPixels*> pictures[] = {
         {&paper, &o.paper}, {&overview, &o.overview}, {&paperWork, &o.paperWork}, {&overviewWork, &o.overviewWork}};
     const char* names[] = {"paper", "overview", "paper work bitmap", "overview work bitmap"};
     for (int i = 0; i < 4; ++i)
-      if (!SameBitmap(*pictures[i].first, *pictures[i].second))
-        return ::testing::AssertionFailure() << names[i] << " differs";
+      if (!(*pictures[i].first == *pictures[i].second)) return ::testing::AssertionFailure() << names[i] << " differs";
     if (x != o.x || y != o.y || r != o.r || ox != o.ox || oy != o.oy || orad != o.orad)
       return ::testing::AssertionFailure() << "last points differ";
     if (colour != o.colour || overviewColour != o.overviewColour)
@@ -34,6 +61,20 @@ struct TPaperState {
     return ::testing::AssertionSuccess();
   }
 };
+
+// A redraw of the sheet takes many times longer in the unoptimised
+// sanitizer build, most of it in the fills of the whole sheet; there the
+// walks are shorter, every kind of step still taken: back by one, back
+// far, forward, and to before the first snapshot.
+#ifdef ZUMO_SANITIZED
+constexpr int kStepsBack = 1;
+constexpr int kJumps[] = {54, 81};
+constexpr int kBudgetJumps[] = {64, 3, 100};
+#else
+constexpr int kStepsBack = 3;
+constexpr int kJumps[] = {54, 45, 31, 81};
+constexpr int kBudgetJumps[] = {119, 64, 3, 100};
+#endif
 
 class PlaybackIndex : public TViewFixture {
  protected:
@@ -75,8 +116,8 @@ class PlaybackIndex : public TViewFixture {
   TPaperState State() {
     const TFuzzyLine& p = *A::FPaperRenderer(*w);
     const TFuzzyLine& o = *A::FOverviewRenderer(*w);
-    return {Paper(), Overview(), *p.FWork, *o.FWork, p.FX, p.FY, p.FRadius, o.FX, o.FY, o.FRadius,
-            p.FColor, o.FColor, Doc().GetCurrent()};
+    return {TPixels(Paper()), TPixels(Overview()), TPixels(*p.FWork), TPixels(*o.FWork), p.FX, p.FY, p.FRadius,
+            o.FX, o.FY, o.FRadius, p.FColor, o.FColor, Doc().GetCurrent()};
   }
 
   // The same position drawn again from the first item, by an index that
@@ -103,18 +144,18 @@ TEST_F(PlaybackIndex, StepsBackJumpsAndRedrawsMatchFullRedraws) {
   w->RedrawPaper();
   EXPECT_GT(Index().Count(), 8u);
   EXPECT_TRUE(State().SameAs(FullRedraw())) << "redraw";
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kStepsBack; ++i) {
     w->GotoPrevExecute(nullptr);
     ASSERT_TRUE(State().SameAs(FullRedraw())) << "step back " << i;
   }
-  std::mt19937 rng(3);
-  for (int i = 0; i < 4; ++i) {
-    const int t = int(rng() % 91);
+  for (int t : kJumps) {
     GotoPoint(t);
     ASSERT_EQ(Position(), t);
-    ASSERT_TRUE(State().SameAs(FullRedraw())) << "jump to " << t;
+    // One full redraw serves both: nothing changes between them but the index.
+    const TPaperState jumped = State(), full = FullRedraw();
+    ASSERT_TRUE(jumped.SameAs(full)) << "jump to " << t;
     w->RedrawPaper();
-    ASSERT_TRUE(State().SameAs(FullRedraw())) << "redraw at " << t;
+    ASSERT_TRUE(State().SameAs(full)) << "redraw at " << t;
   }
 }
 
@@ -152,9 +193,10 @@ TEST_F(PlaybackIndex, ChangesBehindItsBackNeverShowStaleInk) {
   for (const Case& c : cases) {
     c.change();
     w->GotoPrevExecute(nullptr);
-    ASSERT_TRUE(State().SameAs(FullRedraw())) << c.what << ", step back";
+    const TPaperState stepped = State(), full = FullRedraw();
+    ASSERT_TRUE(stepped.SameAs(full)) << c.what << ", step back";
     w->RedrawPaper();
-    ASSERT_TRUE(State().SameAs(FullRedraw())) << c.what << ", redraw";
+    ASSERT_TRUE(State().SameAs(full)) << c.what << ", redraw";
   }
 }
 
@@ -180,7 +222,7 @@ TEST_F(PlaybackIndex, StaysWithinItsBudget) {
   w->RedrawPaper();
   EXPECT_LE(Index().SnapshotBytes(), Index().FBudget);
   EXPECT_GT(Index().Count(), 0u);
-  for (int t : {119, 64, 3, 100}) {
+  for (int t : kBudgetJumps) {
     GotoPoint(t);
     ASSERT_TRUE(State().SameAs(FullRedraw())) << "jump to " << t;
   }

@@ -138,6 +138,26 @@ TEST_F(Printing, TextureCoversTheWholePageOnBothOrientations) {
   }
 }
 
+TEST_F(Printing, TextureLargerThanThePageAtTwiceTheScale) {
+  // 4096 x 4096, green from column 512 on: at 200 % the surface shows its
+  // first 1024 columns, the green from the middle of the page's width.
+  auto texture = Solid(4096, 4096, kTile);
+  texture->Canvas().Brush.Color = kGreen;
+  texture->Canvas().FillRect({512, 0, 4096, 4096});
+  Background(std::move(texture), 1);
+  Print(11, 8, 2.0f);
+  const QImage r = Raster(30);
+  ASSERT_EQ(r.size(), QSize(330, 240));
+  for (int y : {2, 120, 237})
+    for (int x = 2; x < 330; x += 4) {
+      if (x < 163) {
+        EXPECT_TRUE(At(r, x, y, kTile)) << x << ", " << y;
+      } else if (x > 167) {
+        EXPECT_TRUE(At(r, x, y, kGreen)) << x << ", " << y;
+      }
+    }
+}
+
 TEST_F(Printing, BandsLeaveNoSeam) {
   // A picture placed full covers the whole page: every pixel of it the same.
   Background(Solid(64, 48, kGreen), 2, 1);

@@ -1,7 +1,9 @@
 // The dialogs of a scripted run: message boxes on stderr, answered; the
-// pickers passed on to the backend given (Qt's in the program) or cancelled.
+// pickers and the print dialog passed on to the backend given (Qt's in the
+// program) or cancelled.
 #include <gtest/gtest.h>
 
+#include <QPrinter>
 #include <memory>
 #include <string>
 
@@ -11,12 +13,14 @@
 
 namespace {
 
-TEST(StderrDialogs, PickersGoToTheBackendGiven) {
+TEST(StderrDialogs, PickersAndThePrintDialogGoToTheBackendGiven) {
   auto script = std::make_unique<ui::TScriptedDialogs>();
   ui::TScriptedDialogs& shown = *script;
   script->FolderAnswers.push_back(std::string("/data/stamps"));
   script->FileAnswers.push_back(std::string("/data/a.stk"));
   script->FileAnswers.push_back(std::string("/data/b.jpg"));
+  script->PrintAnswers.push_back(true);
+  script->OnPrinter = [](QPrinter& p) { p.setCopyCount(3); };
   const auto dialogs = ui::MakeStderrDialogBackend(std::move(script));
 
   std::string folder;
@@ -27,12 +31,17 @@ TEST(StderrDialogs, PickersGoToTheBackendGiven) {
   EXPECT_EQ(open.FileName, "/data/a.stk");
   EXPECT_TRUE(dialogs->SaveFile(nullptr, save));
   EXPECT_EQ(save.FileName, "/data/b.jpg");
-  ASSERT_EQ(shown.Calls.size(), 3u);
+  // What the user chose in the print dialog reaches the printer.
+  QPrinter printer(QPrinter::ScreenResolution);
+  EXPECT_TRUE(dialogs->PrintSetup(nullptr, printer));
+  EXPECT_EQ(printer.copyCount(), 3);
+  ASSERT_EQ(shown.Calls.size(), 4u);
   EXPECT_EQ(shown.Calls[0].Kind, ui::TDialogCall::Folder);
   EXPECT_EQ(shown.Calls[0].InitialDir, "/data");
+  EXPECT_EQ(shown.Calls[3].Kind, ui::TDialogCall::Print);
 }
 
-TEST(StderrDialogs, PickersWithoutABackendAreCancelled) {
+TEST(StderrDialogs, PickersAndThePrintDialogWithoutABackendAreCancelled) {
   const auto dialogs = ui::MakeStderrDialogBackend(nullptr);
   std::string folder = "left over";
   EXPECT_FALSE(dialogs->PickFolder(nullptr, "/data", "Stamp folder", folder));
@@ -40,6 +49,8 @@ TEST(StderrDialogs, PickersWithoutABackendAreCancelled) {
   ui::TFileRequest request;
   EXPECT_FALSE(dialogs->OpenFile(nullptr, request));
   EXPECT_FALSE(dialogs->SaveFile(nullptr, request));
+  QPrinter printer(QPrinter::ScreenResolution);
+  EXPECT_FALSE(dialogs->PrintSetup(nullptr, printer));
 }
 
 TEST(StderrDialogs, MessagesGoToStderrWithTheFirstButtonsAnswer) {
