@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
   shell::IgnoreFileSizeSignal();
   ui::TApplication app(argc, argv);
   QApplication::setWindowIcon(ProgramIcon(TProgramIcon::Zumo3B));
-  // Scripted runs: message boxes on stderr; the pickers shown as usual when
-  // the variable says "messages", else cancelled.
+  // Scripted runs: message boxes on stderr; the file, folder and print
+  // dialogs shown as usual when the variable says "messages", else cancelled.
   if (const char* mode = std::getenv("ZUMO_MESSAGES_TO_STDERR")) {
     const bool pickers = std::string(mode) == "messages";
     ui::SetDialogBackend(ui::MakeStderrDialogBackend(pickers ? ui::MakeQtDialogBackend() : nullptr));
