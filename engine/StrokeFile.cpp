@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -16,6 +15,7 @@
 #include "engine/StrokeImage.h"
 #include "platform/shell/FileReplace.h"
 #include "platform/shell/Files.h"
+#include "platform/shell/ShellFolders.h"
 
 namespace stroke_file {
 
@@ -27,9 +27,7 @@ int CreatePrivateFile(const std::string& path) {
 int CreateImageFile(const std::string& path) {
   const int fd = CreatePrivateFile(path + ".tmp");
   if (fd >= 0 || (errno != EACCES && errno != EPERM)) return fd;
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string folder = tmp && tmp[0] == '/' ? tmp : "/tmp";
-  return CreatePrivateFile(folder + "/.zumo-save-" + std::to_string(::getpid()) + ".tmp");
+  return CreatePrivateFile(shell::TemporaryFolder() + "/.zumo-save-" + std::to_string(::getpid()) + ".tmp");
 }
 
 bool ReadBack(int fd, std::vector<std::uint8_t>& bytes) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/shell/ShellFolders.h"
+
 namespace shell {
 namespace {
 
@@ -28,10 +30,7 @@ TRunFolder::~TRunFolder() { Remove(); }
 
 std::string TRunFolder::File(const std::string& name) {
   if (FPath.empty()) FPath = MakePrivateFolder(AbsoluteVariable("XDG_RUNTIME_DIR"));
-  if (FPath.empty()) {
-    const std::string tmp = AbsoluteVariable("TMPDIR");
-    FPath = MakePrivateFolder(tmp.empty() ? "/tmp" : tmp);
-  }
+  if (FPath.empty()) FPath = MakePrivateFolder(TemporaryFolder());
   return FPath.empty() ? "" : FPath + name;
 }
 

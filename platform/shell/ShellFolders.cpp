@@ -92,6 +92,11 @@ std::string UserDataFolder() {
   return home.empty() ? "" : WithSlash(home) + ".local/share/Zumo3/";
 }
 
+std::string TemporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && tmp[0] == '/' ? tmp : "/tmp";
+}
+
 bool FolderWritable(const std::string& path) {
   // The effective ids: a process that took another user's ids writes as
   // that user.
@@ -115,9 +120,7 @@ void CopyFolderFiles(const std::string& from, const std::string& to) {
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::lstat((to + name).c_str(), &st) == 0) continue;  // the user's own stays
-    CopyRegularFile(from + name, to + name);
+    CopyRegularFile(from + name, to + name);  // a name the user's folder holds stays
   }
 }
 

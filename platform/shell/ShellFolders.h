@@ -20,6 +20,10 @@ bool FolderExists(const std::string& path);
 // when there is no home folder either.
 std::string UserDataFolder();
 
+// The folder for temporary files: $TMPDIR when it is absolute, else /tmp;
+// without a final '/'.
+std::string TemporaryFolder();
+
 // Whether this process, by its effective ids, may add files to the folder
 // at path (which must exist).
 bool FolderWritable(const std::string& path);

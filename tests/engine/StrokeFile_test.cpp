@@ -702,6 +702,14 @@ int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& work) {
   return WEXITSTATUS(status);
 }
 
+// A file the ordinary user may write and one the user may only read, with
+// the save's result for each.
+const struct TModeCase {
+  const char* name;
+  mode_t mode;
+  int result;
+} kWritableAndReadOnly[] = {{"writable.stk", 0644, 0}, {"read-only.stk", 0444, 1}};
+
 class StrokeFileTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -732,6 +740,16 @@ class StrokeFileTest : public testing::Test {
     std::vector<unsigned char> out;
     EXPECT_EQ(CodecEncodeImage(plain.data(), int(plain.size()), out), 0);
     return out;
+  }
+  // Stores old under each case's name and mode, all owned by the ordinary
+  // user the test then acts as.
+  std::unique_ptr<hostile::TOrdinaryUser> AsOrdinaryUserOver(const TModeCase (&cases)[2], const Bytes& old) {
+    for (const auto& c : cases) {
+      Store(Path(c.name), old);
+      ::chmod(Path(c.name).c_str(), c.mode);
+    }
+    return std::make_unique<hostile::TOrdinaryUser>(
+        std::initializer_list<std::string>{FDir.string(), Path(cases[0].name), Path(cases[1].name)});
   }
   bool OnlyThese(std::initializer_list<const char*> names) const {
     std::size_t n = 0;
@@ -945,17 +963,9 @@ TEST_F(StrokeFileTest, SaveReplacesAnExistingFileKeepingItsMode) {
 // may not write either keeps its old bytes.
 TEST_F(StrokeFileTest, ReadOnlyFolderWritesAWritableFileInPlace) {
   const Bytes old(3000, 'o');
-  const struct {
-    const char* name;
-    mode_t mode;
-    int result;
-  } cases[] = {{"writable.stk", 0644, 0}, {"read-only.stk", 0444, 1}};
-  for (const auto& c : cases) {
-    Store(Path(c.name), old);
-    ::chmod(Path(c.name).c_str(), c.mode);
-  }
-  hostile::TOrdinaryUser user({FDir.string(), Path(cases[0].name), Path(cases[1].name)});
-  ASSERT_TRUE(user.ModesBind()) << "the tests could not act as an ordinary user";
+  const auto& cases = kWritableAndReadOnly;
+  const auto user = AsOrdinaryUserOver(cases, old);
+  ASSERT_TRUE(user->ModesBind()) << "the tests could not act as an ordinary user";
   fs::permissions(FDir, fs::perms::owner_read | fs::perms::owner_exec);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1024,17 +1034,9 @@ TEST_F(StrokeFileTest, SaveThroughALinkReplacesWhereItLeads) {
 // allow it; a writable one in the same folder is.
 TEST_F(StrokeFileTest, FileTheUserMayNotWriteIsRefused) {
   const Bytes old(3000, 'o');
-  const struct {
-    const char* name;
-    mode_t mode;
-    int result;
-  } cases[] = {{"writable.stk", 0644, 0}, {"read-only.stk", 0444, 1}};
-  for (const auto& c : cases) {
-    Store(Path(c.name), old);
-    ::chmod(Path(c.name).c_str(), c.mode);
-  }
-  hostile::TOrdinaryUser user({FDir.string(), Path(cases[0].name), Path(cases[1].name)});
-  ASSERT_TRUE(user.ModesBind()) << "the tests could not act as an ordinary user";
+  const auto& cases = kWritableAndReadOnly;
+  const auto user = AsOrdinaryUserOver(cases, old);
+  ASSERT_TRUE(user->ModesBind()) << "the tests could not act as an ordinary user";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TPenReplay2 doc(1024, 718);
