@@ -91,7 +91,7 @@ grep -q '"Stamp_Path"' "$store" && fail "a default folder was stored"
 
 # Bob is the stored author: the main window shows without the author dialog.
 asked_no_author() {
-  found_window --pid "$pid" --name "^Author information$" && fail "Zumo3B asked for the author again"
+  found_window --all --pid "$pid" --name "^Author information$" && fail "Zumo3B asked for the author again"
   found_main
 }
 start_program main "$program"
