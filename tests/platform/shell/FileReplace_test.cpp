@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -164,21 +165,40 @@ TEST_F(FileReplace, AReplacedFileStaysWhatItWas) {
 
 // A killed writer leaves its staging name; the next write into the folder
 // removes those of processes that are gone and its own, and leaves a live
-// writer's and other names alone.
+// writer's and every other name alone, the user's own "out.bmp.new2024" too.
 TEST_F(FileReplace, TheNextWriteRemovesWhatAKilledOneLeft) {
-  const pid_t gone = ::fork();
-  ASSERT_GE(gone, 0);
-  if (gone == 0) ::_exit(0);
-  ::waitpid(gone, nullptr, 0);
-  const std::string live = std::to_string(::getppid());
-  const std::string own = std::to_string(::getpid());
-  for (const std::string& name : {"out.bmp.new" + std::to_string(gone), "out.bmp.new" + own,
-                                  "out.bmp.new" + std::to_string(gone) + "-2", "out.bmp.new" + live,
-                                  std::string("out.bmp.newer"), "other.bmp.new" + std::to_string(gone)})
-    std::ofstream(Path(name)) << "left";
-  ASSERT_EQ(Replace("out.bmp"), TWriteResult::kWritten);
-  EXPECT_EQ(Names(), (std::set<std::string>{"out.bmp", "out.bmp.new" + live, "out.bmp.newer",
-                                            "other.bmp.new" + std::to_string(gone)}));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child), live = std::to_string(::getppid()), own = std::to_string(::getpid());
+  const std::string longName = std::string(251, 'n') + ".bmp";  // the longest a name may be
+  for (const std::string& target : {std::string("out.bmp"), longName}) {
+    SCOPED_TRACE(target.size());
+    fs::remove_all(FDir);
+    fs::create_directories(FDir);
+    const auto staging = [&](const std::string& pid, const std::string& random = "k3j9x0aq") {
+      return "." + target.substr(0, 200) + ".zumo3-" + pid + "-" + random;
+    };
+    const std::set<std::string> left = {staging(gone), staging(own)};
+    std::set<std::string> kept = {staging(live),
+                                  staging(gone, "k3j9x0a"),
+                                  staging(gone, "K3J9X0AQ"),
+                                  staging(gone) + ".bak",
+                                  staging("x" + gone),
+                                  ".other.bmp.zumo3-" + gone + "-k3j9x0aq",
+                                  target + ".new" + gone,
+                                  target + ".new" + gone + "-2",
+                                  target + ".new" + own,
+                                  target + ".new2024",
+                                  target + ".newer"};
+    std::erase_if(kept, [](const std::string& name) { return name.size() > NAME_MAX; });
+    for (const std::string& name : kept) std::ofstream(Path(name)) << "the user's";
+    for (const std::string& name : left) std::ofstream(Path(name)) << "left";
+    ASSERT_EQ(Replace(target), TWriteResult::kWritten);
+    kept.insert(target);
+    EXPECT_EQ(Names(), kept);
+  }
 }
 
 // A new file appears whole or not at all, and never where a name is taken,
