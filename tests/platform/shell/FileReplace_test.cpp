@@ -20,8 +20,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/platform/shell/FileReplaceFixture.h"
 #include "tests/support/OrdinaryUser.h"
-#include "tests/support/TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -30,33 +30,7 @@ namespace {
 constexpr uid_t kNobody = hostile::TOrdinaryUser::kNobody;
 using shell::TWriteResult;
 
-class FileReplace : public testing::Test {
- protected:
-  void SetUp() override { FDir = testfolder::Fresh("zumo-replace"); }
-  void TearDown() override { fs::remove_all(FDir); }
-  std::string Path(const std::string& name) const { return (FDir / name).string(); }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static struct stat Stat(const std::string& path) {
-    struct stat st {};
-    ::lstat(path.c_str(), &st);
-    return st;
-  }
-  std::set<std::string> Names(const std::string& folder = "") const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(FDir / folder)) names.insert(e.path().filename());
-    return names;
-  }
-  TWriteResult Replace(const std::string& name, const std::string& bytes = "new") const {
-    return shell::ReplaceFile(Path(name), bytes.data(), bytes.size(), 0644);
-  }
-
-  fs::path FDir;
-};
+class FileReplace : public writertest::TWriterFolder {};
 
 bool MakeSocket(const std::string& path) {
   sockaddr_un address{};
