@@ -184,7 +184,10 @@ bool WriteInPlace(int fd, const TContent& content, off_t oldSize) {
   const std::size_t kept = std::min(content.Size, std::size_t(oldSize));
   if (content.Size > kept) {
     const std::size_t tail = content.Size - kept;
-    const bool room = Sys().FAllocate(fd, 0, oldSize, off_t(tail)) == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
+    int reserved;
+    do reserved = Sys().FAllocate(fd, 0, oldSize, off_t(tail));
+    while (reserved != 0 && errno == EINTR);
+    const bool room = reserved == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
     if (!room || !WriteAt(fd, content.Bytes + kept, tail, oldSize)) {
       const int error = errno;
       (void)!::ftruncate(fd, oldSize);
