@@ -438,6 +438,9 @@ class TZumo3Win : public ui::TForm {
   view::TGrid CandidateGrid() const;
   void GridThumbStep(int y);
   void ApplyGridPreset();
+  void ShowGridChooser(bool show);
+  // The overview panel showed when the grid chooser opened over it.
+  bool FZoomUnderGrid = false;
   // --- stroke-file commands (StrokeFileCommands.cpp)
   bool IsOwnDocument(const TPenReplay2& document) const;
   // The stroke file the command line asked for at close; what cannot be
