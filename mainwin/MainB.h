@@ -404,8 +404,9 @@ class TZumo3Win : public ui::TForm {
   void RepaintPaper();
   // Items from the first on through `last` (to the end when `last` is not
   // in the document) on paper just restored from its layers, resumed from
-  // the playback index's nearest snapshot.
-  void DrawItemsFromFirst(TVEXAPenData* last);
+  // the playback index's nearest snapshot; the progress panel counts
+  // `count` items, and stays away when the snapshot leaves little to draw.
+  void DrawItemsFromFirst(TVEXAPenData* last, int count);
   std::unique_ptr<TPlaybackIndex> FPlaybackIndex;
   std::int32_t FProgressCounter = 0;
   bool FProgressShown = false;
