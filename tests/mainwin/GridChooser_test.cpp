@@ -94,16 +94,16 @@ TEST_F(GridChooser, LeavesNoneOfTheOverviewPanelShowing) {
   A::FWritingEnabled(*w) = true;
   w->ShowControlExecute(nullptr);
   const QImage title = shown();
-  ASSERT_NE(title, paper) << "the overview panel's title is not in the strip";
+  ASSERT_TRUE(title != paper) << "the overview panel's title is not in the strip";
   w->ToggleGridChooser();
   ASSERT_FALSE(w->GridPanel->isHidden());
-  EXPECT_EQ(shown(), paper);
+  EXPECT_TRUE(shown() == paper) << "the overview panel's title shows above the chooser";
   w->ToggleGridChooser();
-  EXPECT_EQ(shown(), title);
+  EXPECT_TRUE(shown() == title) << "the overview panel is not back";
   w->ToggleGridChooser();
   Ok();
   EXPECT_TRUE(w->GridPanel->isHidden());
-  EXPECT_EQ(shown(), title);
+  EXPECT_TRUE(shown() == title) << "the overview panel is not back after OK";
 }
 
 TEST_F(GridChooser, OpeningOnMergedColumnsOrAGridOfNoPreset) {
