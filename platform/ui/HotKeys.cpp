@@ -82,8 +82,8 @@ bool TApplicationFilter::eventFilter(QObject* watched, QEvent* event) {
     const auto* m = static_cast<const TMessageEvent*>(event);
     if (m->Msg == WM_HOTKEY) {
       Pending().erase(int(m->WParam));
-      // A dialog or form of the program is open: the key acted on what lies
-      // under it.
+      // Under an open form or dialog of the program the key would act on
+      // the window behind it: it does nothing.
       if (ModalRunning()) return true;
     }
     TMessage message{m->Msg, m->WParam, m->LParam, 0, nullptr};
