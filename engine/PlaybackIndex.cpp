@@ -305,6 +305,16 @@ void TPlaybackIndex::Drawn(int number, TVEXAPenData* item) {
   FCost = 0;
 }
 
+std::size_t TPlaybackIndex::CostAfter(TVEXAPenData* first, int held, TVEXAPenData* last) const {
+  std::size_t cost = 0;
+  int number = 1;
+  for (TVEXAPenData* item = first; item; item = item->FNext, ++number) {
+    if (number > held) cost += ItemCost(item, FSpacing);
+    if (item == last) break;
+  }
+  return cost;
+}
+
 void TPlaybackIndex::Take(int number) {
   TSnapshot s;
   s.Number = number;

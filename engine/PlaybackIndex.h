@@ -43,6 +43,9 @@ class TPlaybackIndex {
   int Resume(const TPlaybackView& view, TVEXAPenData* first, TVEXAPenData* last);
   // Item number `number` (1-based) has just been drawn whole after Resume.
   void Drawn(int number, TVEXAPenData* item);
+  // What drawing the items after the first `held` from `first` on through
+  // `last` roughly costs, in pen points, as the spacing counts them.
+  std::size_t CostAfter(TVEXAPenData* first, int held, TVEXAPenData* last) const;
 
   // Drops every snapshot and the restored pictures kept for comparing.
   void Clear();

@@ -12,23 +12,30 @@ namespace {
 
 constexpr TColor kTargetRed = 255;
 
-// Black text with its top-left corner at (x, y), on an opaque white ground.
-void TextOut(TBitmap& bitmap, const QFont& font, int x, int y, const std::string& text) {
-  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+// Where the instruction goes: the target's upper-left quarter, clear of the
+// frame and the cross by a few pixels.
+const QRect kInstructionBox(4, 4, 120, 120);
+
+// Black text on an opaque white ground, wrapped to the box and ending at its
+// lower right, next to the centre; what does not fit is cut at the box.
+void TextOut(TBitmap& bitmap, const QFont& font, const QRect& box, const std::string& text) {
+  QImage image(box.size(), QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
   painter.setFont(font);
-  const QString s = QString::fromStdString(text);
-  const QRect box = painter.boundingRect(QRect(x, y, bitmap.Width(), bitmap.Height()),
-                                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
   painter.setPen(Qt::black);
-  painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+  const QString s = QString::fromStdString(text);
+  const QRect area(QPoint(0, 0), box.size());
+  int flags = Qt::AlignRight | Qt::AlignBottom | Qt::TextWordWrap;
+  // A word wider than the box is broken where it reaches the edge.
+  if (painter.boundingRect(area, flags, s).width() > area.width()) flags |= Qt::TextWrapAnywhere;
+  painter.drawText(area, flags, s);
   painter.end();
-  const QRect clipped = box.intersected(image.rect());
-  for (int py = clipped.top(); py <= clipped.bottom(); ++py)
-    for (int px = clipped.left(); px <= clipped.right(); ++px) {
-      const QRgb c = image.pixel(px, py);
-      bitmap.SetPixel(px, py, RGB(std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c))));
+  for (int y = 0; y < box.height(); ++y)
+    for (int x = 0; x < box.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      bitmap.SetPixel(box.left() + x, box.top() + y,
+                      RGB(std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c))));
     }
 }
 
@@ -43,7 +50,7 @@ void TZumo3Win::DrawCalibrationTarget() {
   c.LineTo(256, 128);
   c.MoveTo(128, 0);
   c.LineTo(128, 256);
-  TextOut(c.Bitmap(), font(), 100, 100, FMessages->Strings(0));
+  TextOut(c.Bitmap(), font(), kInstructionBox, FMessages->Strings(0));
   ImgTmp->update();
 }
 

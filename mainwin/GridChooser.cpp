@@ -58,7 +58,21 @@ void TZumo3Win::ToggleGridChooser() {
   }
   KeepPresetInView();
   PaintGridPanel();
-  GridPanel->setVisible(GridPanel->isHidden());
+  ShowGridChooser(GridPanel->isHidden());
+}
+
+// The chooser covers the overview panel but for the top rows of its title:
+// the panel steps aside while the chooser shows, and comes back with its
+// closing.
+void TZumo3Win::ShowGridChooser(bool show) {
+  if (show) {
+    FZoomUnderGrid = !ZoomPanel->isHidden();
+    ZoomPanel->hide();
+  } else if (FZoomUnderGrid) {
+    FZoomUnderGrid = false;
+    ZoomPanel->show();
+  }
+  GridPanel->setVisible(show);
 }
 
 void TZumo3Win::GridPanelWndProc(ui::TMessage& message) {
@@ -121,7 +135,7 @@ void TZumo3Win::GridPanelMouseUp(TObject*, TMouseButton, TShiftState, int X, int
 }
 
 void TZumo3Win::ApplyGridPreset() {
-  GridPanel->hide();
+  ShowGridChooser(false);
   const view::TGrid g = CandidateGrid();
   FGridCellW = g.CellW, FGridCols = g.Cols;
   FGridCellH = g.CellH, FGridRows = g.Rows;

@@ -404,8 +404,9 @@ class TZumo3Win : public ui::TForm {
   void RepaintPaper();
   // Items from the first on through `last` (to the end when `last` is not
   // in the document) on paper just restored from its layers, resumed from
-  // the playback index's nearest snapshot.
-  void DrawItemsFromFirst(TVEXAPenData* last);
+  // the playback index's nearest snapshot; the progress panel counts
+  // `count` items, and stays away when the snapshot leaves little to draw.
+  void DrawItemsFromFirst(TVEXAPenData* last, int count);
   std::unique_ptr<TPlaybackIndex> FPlaybackIndex;
   std::int32_t FProgressCounter = 0;
   bool FProgressShown = false;
@@ -438,6 +439,9 @@ class TZumo3Win : public ui::TForm {
   view::TGrid CandidateGrid() const;
   void GridThumbStep(int y);
   void ApplyGridPreset();
+  void ShowGridChooser(bool show);
+  // The overview panel showed when the grid chooser opened over it.
+  bool FZoomUnderGrid = false;
   // --- stroke-file commands (StrokeFileCommands.cpp)
   bool IsOwnDocument(const TPenReplay2& document) const;
   // The stroke file the command line asked for at close; what cannot be

@@ -94,9 +94,7 @@ void TZumo3Win::GotoPrevExecute(TObject*) {
     return;
   }
   SetPlayPosition(PlayerBar->Position() - 1);
-  ProgressStart(FDocument->GetCount() - 1, kProgressLine);
-  DrawItemsFromFirst(q);
-  ProgressStop();
+  DrawItemsFromFirst(q, FDocument->GetCount() - 1);
   RepaintPaper();
 }
 
@@ -137,11 +135,9 @@ void TZumo3Win::GotoPointExecute(TObject*) {
       FDocument->GotoFirst();
       FDocument->GotoPrev();
     } else {
-      ProgressStart(t, kProgressLine);
       TVEXAPenData* last = FDocument->FFirst;  // item number t
       for (int k = 1; k < t && last; ++k) last = last->FNext;
-      DrawItemsFromFirst(last);
-      ProgressStop();
+      DrawItemsFromFirst(last, t);
     }
   }
   RepaintPaper();

@@ -2,6 +2,7 @@
 // items of a document drawn over them, the zoom change and the zoom frame
 // dragged on the overview.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,9 @@ constexpr TColor kOverviewGridColor = 0x5555FF;
 constexpr TColor kSampleColor = 0xB0B0FF;
 constexpr int kProgressLine = 16;
 constexpr int kSampleProgressLine = 17;
+// Pen points that take a few milliseconds to draw: what the playback index
+// first spaces its snapshots by.
+constexpr std::size_t kQuickDrawing = 4000;
 
 // Where a document's paper pixels land on the paper view.
 struct TViewMap {
@@ -283,27 +287,27 @@ void TZumo3Win::RedrawPaper() {
   FControlPanelCanvas->Draw(skin::kSampleCheckX, skin::kSampleCheckY, FSampleShown ? *FBmpSelB : *FBmpSelA);
   RestorePaper();
   TVEXAPenData* last = FDocument->GetCurrent();
-  if (PlayerBar->Position() != 0) {
-    ProgressStart(FDocument->GetCount(), kProgressLine);
-    DrawItemsFromFirst(last);
-    ProgressStop();
-  }
+  if (PlayerBar->Position() != 0) DrawItemsFromFirst(last, FDocument->GetCount());
   RepaintPaper();
 }
 
 // The snapshot the index puts back stands for the drawing of the items it
 // holds; they still count for the progress panel and move the document's
-// current item as drawing them would.
-void TZumo3Win::DrawItemsFromFirst(TVEXAPenData* last) {
+// current item as drawing them would. What is left after a snapshot is
+// mostly a few milliseconds' work (a step back, a held "<"), for which the
+// panel would only flash: it shows only when that work is large.
+void TZumo3Win::DrawItemsFromFirst(TVEXAPenData* last, int count) {
   if (!FPlaybackIndex)
     FPlaybackIndex =
         std::make_unique<TPlaybackIndex>(std::vector<TFuzzyLine*>{FPaperRenderer.get(), FOverviewRenderer.get()});
   const int held = FPlaybackIndex->Resume({FZoom, FOriginX, FOriginY}, FDocument->FFirst, last);
+  const bool quick = held > 0 && FPlaybackIndex->CostAfter(FDocument->FFirst, held, last) < kQuickDrawing;
+  ProgressStart(quick ? 0 : count, kProgressLine);
   TVEXAPenData* item = FDocument->GotoFirst();
   int number = 1;
   for (; item && number <= held; ++number) {
     ProgressStep();
-    if (item == last) return;
+    if (item == last) return ProgressStop();
     item = FDocument->GotoNext();
   }
   for (; item; item = FDocument->GotoNext(), ++number) {
@@ -312,6 +316,7 @@ void TZumo3Win::DrawItemsFromFirst(TVEXAPenData* last) {
     FPlaybackIndex->Drawn(number, item);
     if (item == last) break;
   }
+  ProgressStop();
 }
 
 void TZumo3Win::RepaintPaper() {

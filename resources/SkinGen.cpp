@@ -19,7 +19,7 @@
 namespace {
 
 const char* const kMessages[20] = {
-    "Tap the centre with the pen",  // fits beside the cross in the target's font
+    "Tap the centre with the pen",  // fits in a quarter of the target, in two lines
     "The stroke file could not be saved.",
     "The file cannot be opened.",
     "The file is damaged or could not be decoded.",

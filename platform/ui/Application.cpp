@@ -1,6 +1,8 @@
 #include "platform/ui/Application.h"
 
 #include <QFile>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
@@ -26,9 +28,52 @@ void HandleUnknownException() {
   }
 }
 
+namespace {
+
+// The control that took the last first press, and where it stood then.
+struct TFirstPress {
+  QPointer<QObject> Control;
+  QPointF Origin;
+  // A second press refused: its moves and its release go nowhere either.
+  bool Refusing = false;
+};
+
+TFirstPress& FirstPress() {
+  static TFirstPress press;
+  return press;
+}
+
+// Whether a mouse event for a widget is the second press of a double click
+// (or follows one) that the widget must not see.
+bool RefusedPress(QObject* receiver, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove &&
+      type != QEvent::MouseButtonRelease)
+    return false;
+  if (!receiver->isWidgetType()) return false;  // the window's own share, before Qt picks the widget
+  auto* e = static_cast<QMouseEvent*>(event);
+  TFirstPress& first = FirstPress();
+  const QPointF origin = e->globalPosition() - e->position();
+  switch (type) {
+    case QEvent::MouseButtonPress:
+      first = {receiver, origin, false};
+      return false;
+    case QEvent::MouseButtonDblClick:
+      first.Refusing = first.Control != receiver || first.Origin != origin;
+      return first.Refusing;
+    default:
+      if (!first.Refusing) return false;
+      if (e->buttons() == Qt::NoButton) first.Refusing = false;  // the refused press is over
+      return type == QEvent::MouseButtonRelease || first.Refusing;
+  }
+}
+
+}  // namespace
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv), FArgc(argc), FArgv(argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+  if (RefusedPress(receiver, event)) return true;
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& error) {

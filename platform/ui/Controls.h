@@ -28,7 +28,8 @@ namespace ui {
 using TNotifyEvent = std::function<void(QObject* Sender)>;
 
 // The button and shift state a mouse handler is given. The second press of
-// a double click is a press like the first, marked ssDouble.
+// a double click is a press like the first, marked ssDouble; it reaches only
+// the control that took the first (see TApplication).
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TShiftFlag : unsigned {
   ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/ui/Application.h"
@@ -36,6 +37,12 @@ std::map<int, TAtomEntry>& Atoms() {
 TMessageHook& Hook() {
   static TMessageHook hook;
   return hook;
+}
+
+// The hot keys posted and not yet taken off the queue.
+std::set<int>& Pending() {
+  static std::set<int> pending;
+  return pending;
 }
 
 void RunHook(TMessage& message) {
@@ -73,12 +80,19 @@ unsigned ModifiersOf(Qt::KeyboardModifiers mods) {
 bool TApplicationFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == TMessageEvent::kType && watched == QCoreApplication::instance()) {
     const auto* m = static_cast<const TMessageEvent*>(event);
+    if (m->Msg == WM_HOTKEY) {
+      Pending().erase(int(m->WParam));
+      // Under an open form or dialog of the program the key would act on
+      // the window behind it: it does nothing.
+      if (ModalRunning()) return true;
+    }
     TMessage message{m->Msg, m->WParam, m->LParam, 0, nullptr};
     RunHook(message);
     return true;
   }
   // Without a system-wide grab the keys are taken wherever the program has
-  // the focus, also in its modal dialogs.
+  // the focus, also in its modal dialogs (where they then do nothing, as
+  // under a grab).
   if (event->type() == QEvent::KeyPress && !HotKeysSystemWide()) {
     auto* k = static_cast<QKeyEvent*>(event);
     const unsigned mods = ModifiersOf(k->modifiers());
@@ -324,6 +338,10 @@ bool UnregisterHotKey(QWidget*, int id) {
 
 void DispatchHotKey(int id) {
   InstallApplicationFilter();
+  // A held key repeats faster than a slow command runs: the repeats that
+  // come while the command runs are one press, so the command stops with
+  // the key instead of running on through a queue of them.
+  if (!Pending().insert(id).second) return;
   PostMessage(QCoreApplication::instance(), WM_HOTKEY, std::uintptr_t(id), 0);
 }
 

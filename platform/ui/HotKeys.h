@@ -1,9 +1,13 @@
 #pragma once
 // Window messages, atoms and system-wide hot keys as the main window expects
 // them. A hot key arrives as a WM_HOTKEY message at the application's message
-// hook, whatever window (also a modal dialog) is in front. On an X11 session
-// the keys are grabbed on the root window, so they also work while another
-// program is in front; elsewhere they are application-wide.
+// hook, through the event queue; while a modal run of the program (a form,
+// message box, file, folder or print dialog) is open it stays registered
+// but is not delivered, as it would act on the window under the dialog.
+// Presses of one key that come while its message still waits in the queue
+// are one press. On an X11 session the keys are grabbed on the root window,
+// so they also work while another program is in front; elsewhere they are
+// application-wide.
 #include <QEvent>
 #include <cstdint>
 #include <functional>
@@ -67,8 +71,9 @@ bool UnregisterHotKey(QWidget* window, int id);
 // Whether the keys are grabbed system-wide (an X11 session).
 bool HotKeysSystemWide();
 
-// Delivers WM_HOTKEY for id to the message hook as a key press would; used
-// by the key sources and by tests that cannot press keys.
+// Delivers WM_HOTKEY for id to the message hook as a key press would (none
+// more while one for id waits in the queue); used by the key sources and by
+// tests that cannot press keys.
 void DispatchHotKey(int id);
 
 }  // namespace ui

@@ -1,7 +1,10 @@
 // Calibration of the real window: the target, its start and end, and the
 // offsets kept in the settings.
-#include <QFontMetrics>
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
 
 #include "mainwin/MessageList.h"
 #include "tests/mainwin/PaperViewKit.h"
@@ -22,36 +25,57 @@ class Calibration : public TViewFixture {
   }
 };
 
+// The frame and the cross stay whole, and the instruction's ink lies
+// wholly inside one quarter, clear of every line of the target.
+void ExpectTarget(const TBitmap& target) {
+  ASSERT_EQ(target.Width(), 256);
+  ASSERT_EQ(target.Height(), 256);
+  for (int i = 0; i < 256; ++i) {
+    ASSERT_EQ(target.Pixel(0, i), 255u) << "frame at y " << i;
+    ASSERT_EQ(target.Pixel(255, i), 255u) << "frame at y " << i;
+    ASSERT_EQ(target.Pixel(i, 0), 255u) << "frame at x " << i;
+    ASSERT_EQ(target.Pixel(i, 255), 255u) << "frame at x " << i;
+    ASSERT_EQ(target.Pixel(128, i), 255u) << "cross at y " << i;
+    ASSERT_EQ(target.Pixel(i, 128), 255u) << "cross at x " << i;
+  }
+  int ink = 0;
+  std::set<int> quarters;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      if (!Dark(target.Pixel(x, y))) continue;
+      ++ink;
+      quarters.insert((y < 128 ? 0 : 2) + (x < 128 ? 0 : 1));
+      const int clear = std::min({std::abs(x - 128), std::abs(y - 128), x, y, 255 - x, 255 - y});
+      EXPECT_GE(clear, 2) << "ink at (" << x << ", " << y << ") touches a line";
+    }
+  EXPECT_GT(ink, 20) << "the instruction is written";
+  EXPECT_EQ(quarters.size(), 1u) << "the instruction crosses a line of the target";
+}
+
 TEST_F(Calibration, TargetPicture) {
+  ExpectTarget(*w->ImgTmp->Picture());
   const TBitmap& target = *w->ImgTmp->Picture();
-  EXPECT_EQ(target.Width(), 256);
-  EXPECT_EQ(target.Pixel(0, 50), 255u);    // frame
-  EXPECT_EQ(target.Pixel(255, 50), 255u);
-  EXPECT_EQ(target.Pixel(40, 128), 255u);  // cross
-  EXPECT_EQ(target.Pixel(128, 40), 255u);
   EXPECT_EQ(target.Pixel(40, 40), clWhite);
-  bool text = false;
-  for (int y = 100; y < 116; ++y)
-    for (int x = 100; x < 160; ++x) text = text || Dark(target.Pixel(x, y));
-  EXPECT_TRUE(text) << "message line 0 at (100, 100)";
   EXPECT_FALSE(A::FCalibrating(*w));
 }
 
-// The default skin's instruction, in the window's own font, ends inside the
-// target: its last glyph clear of the right frame line, which stays whole.
-TEST(CalibrationTarget, DefaultInstructionFitsBesideTheCross) {
-  wintest::TWindowEnv env;  // the default skin, with its own message list
-  auto w = wintest::MakeWindow();
-  const std::string instruction = A::FMessages(*w)->Strings(0);
-  EXPECT_LT(100 + QFontMetrics(w->font()).horizontalAdvance(QString::fromStdString(instruction)), 255) << instruction;
-  const TBitmap& target = *w->ImgTmp->Picture();
-  for (int y = 0; y < 256; ++y) ASSERT_EQ(target.Pixel(255, y), 255u) << "frame line at y " << y;
-  int lastInk = -1;
-  for (int y = 96; y < 128; ++y)
-    for (int x = 100; x < 255; ++x)
-      if (Dark(target.Pixel(x, y))) lastInk = std::max(lastInk, x);
-  EXPECT_GT(lastInk, 100) << "the instruction is written";
-  EXPECT_LT(lastInk, 254) << "the last glyph touches the frame line";
+// The default skin's instruction in the window's own font, and one too
+// long for a quarter, which is cut at the quarter's edge.
+TEST(CalibrationTarget, InstructionStaysInOneQuarter) {
+  for (const std::string& instruction :
+       {std::string(), std::string("Tap the centre of the cross with the pen, then lift it again; a mouse click "
+                                   "leaves the old offsets as they were, and so does a pen that never came near"),
+        std::string("Supercalifragilisticexpialidocious")}) {
+    SCOPED_TRACE(instruction.empty() ? "the default skin's" : instruction);
+    wintest::TWindowEnv env;  // the default skin, with its own message list
+    if (!instruction.empty()) {
+      std::ofstream out(env.SkinDir + "Messages.txt", std::ios::binary | std::ios::trunc);
+      out << instruction << "\r\n";
+      for (int i = 1; i < 20; ++i) out << "message " << i << "\r\n";
+    }
+    auto w = wintest::MakeWindow();
+    ExpectTarget(*w->ImgTmp->Picture());
+  }
 }
 
 TEST_F(Calibration, StartShowsTheTargetInTheMiddle) {

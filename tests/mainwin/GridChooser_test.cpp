@@ -3,6 +3,7 @@
 // preview over the overview.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 
 #include "tests/mainwin/PaperViewKit.h"
 
@@ -77,6 +78,32 @@ TEST_F(GridChooser, SetPressedAgainQuicklyCloses) {
   Send(w->ControlPanel, QEvent::MouseButtonDblClick, 640, 30);
   Send(w->ControlPanel, QEvent::MouseButtonRelease, 640, 30);
   EXPECT_TRUE(w->GridPanel->isHidden());
+}
+
+// The chooser opens over the overview panel, whose title reaches 4 rows
+// higher: none of it may show above the chooser, and once the chooser
+// closes (again, or with OK) the panel is back as it was.
+TEST_F(GridChooser, LeavesNoneOfTheOverviewPanelShowing) {
+  w->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  const QRect strip(w->ZoomPanel->x(), w->ZoomPanel->y(), w->ZoomPanel->width(),
+                    w->GridPanel->y() - w->ZoomPanel->y());
+  ASSERT_FALSE(strip.isEmpty());
+  const auto shown = [&] { return w->grab(strip).toImage(); };
+  const QImage paper = shown();
+  A::FWritingEnabled(*w) = true;
+  w->ShowControlExecute(nullptr);
+  const QImage title = shown();
+  ASSERT_TRUE(title != paper) << "the overview panel's title is not in the strip";
+  w->ToggleGridChooser();
+  ASSERT_FALSE(w->GridPanel->isHidden());
+  EXPECT_TRUE(shown() == paper) << "the overview panel's title shows above the chooser";
+  w->ToggleGridChooser();
+  EXPECT_TRUE(shown() == title) << "the overview panel is not back";
+  w->ToggleGridChooser();
+  Ok();
+  EXPECT_TRUE(w->GridPanel->isHidden());
+  EXPECT_TRUE(shown() == title) << "the overview panel is not back after OK";
 }
 
 TEST_F(GridChooser, OpeningOnMergedColumnsOrAGridOfNoPreset) {

@@ -1,9 +1,11 @@
 // The real main window built offscreen on a private settings store and skin.
 #include <QApplication>
+#include <QDialog>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "mainwin/SkinLayout.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Cursors.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/HotKeys.h"
 #include "tests/mainwin/support/WindowAccess.h"
 #include "tests/mainwin/support/WindowFixture.h"
@@ -562,19 +565,55 @@ TEST(MainWindow, ModalFormsLeaveActivationAndHotKeysAlone) {
   A::FReplayRate(*w) = 4;
   int rateDuringModal = -1;
   wintest::WhenModal([&](QWidget* form) {
-    // A hot key pressed while a modal form is open runs on top of it.
+    // A hot key pressed while a modal form is open does nothing.
     ui::DispatchHotKey(A::FHotKeyIds(*w)[3]);
-    wintest::RunEvents(20);
+    QCoreApplication::sendPostedEvents(qApp, ui::TMessageEvent::kType);
     rateDuringModal = A::FReplayRate(*w);
     static_cast<ui::TForm*>(form)->Close();
   });
   ui::TForm dialog(w.get());
   dialog.ShowModal();
-  EXPECT_EQ(rateDuringModal, 5);
+  EXPECT_EQ(rateDuringModal, 4);
   EXPECT_TRUE(A::FWritingEnabled(*w));
   EXPECT_TRUE(w->Timer1->isActive());
   // Still registered.
   EXPECT_FALSE(ui::RegisterHotKey(w.get(), A::FHotKeyIds(*w)[0], ui::MOD_CONTROL, 'B'));
+}
+
+// With the picture's save dialog open, Ctrl+O would open a stroke file
+// dialog over it and replace the sheet under it; no hot key acts there, and
+// once the dialog is closed the keys work again.
+TEST(MainWindow, HotKeysDoNothingUnderTheProgramsDialogs) {
+  TWindowEnv env;
+  auto w = MakeWindow();
+  ui::TDialogScope qtDialogs(ui::MakeQtDialogBackend());
+  A::FReplayRate(*w) = 4;
+  int onTop = 0, rateUnder = -1;
+  const auto closeWhatShowsOver = [&](QWidget* under) {
+    auto* watch = new QTimer(under);
+    QObject::connect(watch, &QTimer::timeout, watch, [&onTop, under] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal == under) return;
+      ++onTop;
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    watch->start(5);
+  };
+  wintest::WhenModal([&](QWidget* saveDialog) {
+    closeWhatShowsOver(saveDialog);
+    ui::DispatchHotKey(A::FHotKeyIds(*w)[6]);  // Ctrl+O
+    ui::DispatchHotKey(A::FHotKeyIds(*w)[3]);  // Ctrl+Shift+F
+    QCoreApplication::sendPostedEvents(qApp, ui::TMessageEvent::kType);
+    rateUnder = A::FReplayRate(*w);
+    static_cast<QDialog*>(saveDialog)->reject();
+  });
+  w->SavePicExecute(nullptr);
+  EXPECT_EQ(onTop, 0) << "a dialog opened over the save dialog";
+  EXPECT_EQ(rateUnder, 4);
+  // Carried out again once the dialog is closed.
+  ui::DispatchHotKey(A::FHotKeyIds(*w)[3]);
+  QCoreApplication::sendPostedEvents(qApp, ui::TMessageEvent::kType);
+  EXPECT_EQ(A::FReplayRate(*w), 5);
 }
 
 TEST(MainWindow, DeactivationStopsWritingTheTimerAndTheHotKeys) {

@@ -1,6 +1,10 @@
 // Navigation and replay of the real window: the play position, the current
 // item, the unfinished stroke and the paper after every command, and the
 // replay driven tick by tick.
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include "platform/ui/HotKeys.h"
 #include "tests/mainwin/PaperViewKit.h"
 
 namespace {
@@ -374,6 +378,45 @@ TEST_F(Navigation, HiddenProgressBarKeepsWithinItsRange) {
   w->GotoLastExecute(nullptr);
   EXPECT_FALSE(log.Shown());
   EXPECT_TRUE(ProgressAway());
+}
+
+// "<" held on a large sheet: the key's auto-repeats that queue up while a
+// step is drawn are one press, so the sheet stops within one step of the
+// release instead of running on through the queue; and a step drawn from
+// the nearest snapshot, a few milliseconds, shows no progress panel.
+TEST_F(Navigation, HeldStepBackKeepsPaceWithTheScreen) {
+  constexpr int kSheet = 3000;
+  for (int i = 0; i < kSheet; ++i)
+    AddLine(Doc(), float(20 + (i % 40) * 24), float(20 + (i / 40 % 20) * 34), 12, 4.0f + float(i % 5));
+  ShowAll();
+  w->RedrawPaper();
+  A::FormActivate(*w);  // the hot keys are registered
+  const auto ctrlB = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      if (ui::HotKeysSystemWide()) {
+        ui::DispatchHotKey(A::FHotKeyIds(*w)[0]);
+      } else {
+        QCoreApplication::postEvent(w->ImgA, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier,
+                                                           QString(), i > 0));
+      }
+    }
+  };
+  const auto takeQueue = [] {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+  };
+  TProgressLog log;
+  Log(log);
+  ctrlB(1);  // pressed
+  takeQueue();
+  EXPECT_EQ(Position(), kSheet - 1);
+  ctrlB(25);  // repeats that came while that step was drawn
+  takeQueue();
+  EXPECT_EQ(Position(), kSheet - 2);
+  takeQueue();  // released: nothing more
+  EXPECT_EQ(Position(), kSheet - 2);
+  EXPECT_EQ(Doc().GetCurrent(), Item(kSheet - 2));
+  EXPECT_FALSE(log.Shown());
 }
 
 TEST_F(Navigation, PaperAfterPrevThenNextEqualsPaperDrawnOnce) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <functional>
 
 #include "mainwin/SkinLayout.h"
 #include "tests/mainwin/PaperViewKit.h"
@@ -204,6 +205,66 @@ TEST_F(Panels, QuickPressesStepTwice) {
   uitest::QuickClicks(w->PlayPanel, QPoint(680, 20));  // previous, twice
   EXPECT_EQ(Position(), 0);
   EXPECT_EQ(Doc().GetCurrent(), nullptr);
+}
+
+// A double click whose first press opens, unfolds or closes a panel: the
+// second press lands on what now lies under the pointer, which must not take
+// it (a save or print dialog, Close, a zoom step). Quick presses on the
+// control that took the first still count twice.
+TEST_F(Panels, DoubleClickPressesOnlyWhatTookTheFirstPress) {
+  struct TCase {
+    const char* Name;
+    QPoint At;  // in the window
+    std::function<void()> Before;
+    std::function<void()> After;  // what the first press alone leaves
+  };
+  const auto panelsOpened = [&] {
+    EXPECT_TRUE(Shown(w->ControlPanel));
+    EXPECT_TRUE(Shown(w->ZoomPanel));
+  };
+  const TCase cases[] = {
+      {"Panel, then Picture below", {940, 744}, [&] { A::FWritingEnabled(*w) = true; }, panelsOpened},
+      {"Panel, then Print below", {870, 750}, [&] { A::FWritingEnabled(*w) = true; }, panelsOpened},
+      {"Panel's top strip, then Close", {940, 718}, [&] { A::FWritingEnabled(*w) = true; }, panelsOpened},
+      {"Panel's top strip, then Close", {990, 720}, [&] { A::FWritingEnabled(*w) = true; }, panelsOpened},
+      {"folded overview title, then 200 %", {850, 631},
+       [&] {
+         OpenPanels();
+         Press(w->ZoomPanel, 100, 5);
+         ASSERT_FALSE(A::FZoomPanelOpen(*w));
+       },
+       [&] { EXPECT_TRUE(A::FZoomPanelOpen(*w)); }},
+      {"grid chooser's OK, then 800 %", {972, 624},
+       [&] {
+         OpenPanels();
+         w->ToggleGridChooser();
+       },
+       [&] {
+         EXPECT_FALSE(Shown(w->GridPanel));
+         EXPECT_TRUE(A::FGridShown(*w));
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    w = wintest::MakeWindow();
+    Strokes(3);
+    env->Dialogs->Calls.clear();
+    TCloseLog closes;
+    w->installEventFilter(&closes);
+    c.Before();
+    uitest::QuickClicksAt(w.get(), c.At);
+    c.After();
+    EXPECT_TRUE(env->Dialogs->Calls.empty()) << env->Dialogs->Calls.size() << " dialogs opened";
+    EXPECT_EQ(closes.closes, 0);
+    EXPECT_FLOAT_EQ(A::FZoom(*w), 1.0f);
+    EXPECT_EQ(Position(), 3);
+  }
+  // The same double click on one control is two presses of it.
+  w = wintest::MakeWindow();
+  Strokes(3);
+  uitest::QuickClicksAt(w.get(), {620, 738});  // |<
+  uitest::QuickClicksAt(w.get(), {740, 738});  // >
+  EXPECT_EQ(Position(), 2);
 }
 
 TEST_F(Panels, ZoomPanelFoldsAndPicks) {

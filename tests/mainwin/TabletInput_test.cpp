@@ -464,11 +464,12 @@ TEST_F(TabletInput, OtherMessagesReachThePanel) {
   EXPECT_EQ(passed, 2);
 }
 
-// A command that would move the play position or change the document, given
-// while a stroke is being written (a hot key, or a press on the play panel
-// with another pointer), waits for nothing and is not carried out: the
-// stroke goes on, and the position shown, the document's current item, the
-// paper, the close-time stroke file and picture all have the four strokes.
+// A command that would move the play position or change the document, or
+// "Panel", which would stop the writing, given while a stroke is being
+// written (a hot key, or a press on the play panel with another pointer),
+// waits for nothing and is not carried out: the stroke goes on, and the
+// position shown, the document's current item, the paper, the close-time
+// stroke file and picture all have the four strokes.
 TEST_F(TabletInput, CommandsThatMoveThePositionWaitForTheLift) {
   const auto playPanel = [this](int x, int y) {
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -491,6 +492,7 @@ TEST_F(TabletInput, CommandsThatMoveThePositionWaitForTheLift) {
       {"|< on the play panel", [&] { playPanel(620, 20); }},
       {"< on the play panel", [&] { playPanel(680, 20); }},
       {"the play bar", [&] { playPanel(100, 30); }},
+      {"Panel on the play panel", [&] { playPanel(940, 20); }},
       {"Ctrl+B", [&] { hotKey(0); }},
       {"Ctrl+P", [&] { hotKey(4); }},
   };
@@ -511,6 +513,7 @@ TEST_F(TabletInput, CommandsThatMoveThePositionWaitForTheLift) {
     Move(400, rows[3], 700);
     Up(400, rows[3]);
     EXPECT_FALSE(A::FReplaying(*w));
+    EXPECT_TRUE(w->ControlPanel->isHidden());
     ASSERT_EQ(Items(), 4);
     EXPECT_EQ(w->PlayerBar->Position(), 4);
     TVEXAPenData* last = A::FDocument(*w)->FFirst->FNext->FNext->FNext;

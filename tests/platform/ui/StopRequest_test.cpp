@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -62,7 +65,7 @@ void WhenShown(const std::function<void()>& act) {
 
 // A case that never ends the loop fails instead of hanging.
 void LimitTime() {
-  QTimer::singleShot(20000, qApp, [] {
+  QTimer::singleShot(120000, qApp, [] {
     std::fprintf(stderr, "the loop did not end\n");
     _exit(2);
   });
@@ -126,6 +129,27 @@ void QuitDuringARun() {
   report.End();
 }
 
+// SIGTERM while a dialog of type W shows over the main form: the dialog
+// ends as cancelled, and only then is the main form closed, once.
+template <class W>
+void StopDuringDialog(const std::function<bool(QWidget* owner)>& run) {
+  TReport report;
+  ui::SetDialogBackend(ui::MakeQtDialogBackend());
+  ui::WatchStopSignal(qApp, [] { ui::RequestStop(); });
+  auto main = std::make_unique<TQueriedForm>();
+  ui::SetMainForm(main.get());
+  main->Show();
+  LimitTime();
+  QTimer::singleShot(0, main.get(), [&] {
+    WhenShown<W>([] { std::raise(SIGTERM); });
+    report.Expect(!run(main.get()), "the dialog did not end as cancelled");
+    report.Expect(main->CloseQueries == 0, "the main form was closed while the dialog showed");
+  });
+  QApplication::exec();
+  report.Expect(main->CloseQueries == 1, "the main form was not closed once");
+  report.End();
+}
+
 class StopRequest : public testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -133,6 +157,22 @@ class StopRequest : public testing::Test {
 
 TEST_F(StopRequest, EndsNestedRunsThenClosesTheMainFormOnce) {
   EXPECT_EXIT(StopFromSignalDuringNestedRuns(), testing::ExitedWithCode(0), "all held");
+}
+
+TEST_F(StopRequest, EndsTheFolderPicker) {
+  EXPECT_EXIT(StopDuringDialog<QFileDialog>([](QWidget* owner) {
+                std::string chosen;
+                return ui::BrowseForFolder(owner, "/", chosen, "folder");
+              }),
+              testing::ExitedWithCode(0), "all held");
+}
+
+TEST_F(StopRequest, EndsThePrintDialog) {
+  EXPECT_EXIT(StopDuringDialog<QPrintDialog>([](QWidget* owner) {
+                QPrinter printer;
+                return ui::Dialogs().PrintSetup(owner, printer);
+              }),
+              testing::ExitedWithCode(0), "all held");
 }
 
 TEST_F(StopRequest, QuitDuringARunTakesTheSameRoad) {
