@@ -254,7 +254,12 @@ void KeepTransparency(const TBitmap& from, TBitmap& to) {
   to.TransparentColor = from.TransparentColor;
 }
 
-void ReadBmp(std::istream& in, TBitmap& out, const std::string& name, std::size_t maxPixelBytes) {
+// Reads one BMP into sink: Begin(width, height) once (0 x 0 for a picture
+// without pixels), then for each row y (from the top) that Wants(y), its
+// pixels converted into Row(y) and Done(y); Whole() and RunLengthDone() for
+// run-length data, which is decoded whole.
+template <class Sink>
+void ReadBmp(std::istream& in, Sink& sink, const std::string& name, std::size_t maxPixelBytes) {
   const Header h = ReadHeaders(in, name);
   // Indices beyond the stored table read as black.
   std::uint8_t palette[256][3] = {};
@@ -283,28 +288,28 @@ void ReadBmp(std::istream& in, TBitmap& out, const std::string& name, std::size_
   if (left >= 0 && std::uint64_t(left) < dataBytes) Fail(name, "truncated BMP pixel data");
   std::vector<std::uint8_t> raw;
   if (left < 0 || runLength) ReadExact(in, raw, dataBytes, name, "BMP pixel data");
-  TBitmap result;
   // No pixels, whatever the other side claims: an empty bitmap, so that no
   // one walks two billion rows of nothing.
   if (h.width == 0 || h.height == 0) {
-    KeepTransparency(out, result);
-    out = std::move(result);
+    sink.Begin(0, 0);
     return;
   }
-  try {
-    result.SetSize(int(h.width), int(h.height));
-  } catch (const EGraphicsError& e) {
-    Fail(name, e.what());
-  }
+  sink.Begin(int(h.width), int(h.height));
   if (runLength) {
-    DecodeRunLength(h, raw, result, palette, name);
-    KeepTransparency(out, result);
-    out = std::move(result);
+    DecodeRunLength(h, raw, sink.Whole(), palette, name);
+    sink.RunLengthDone();
     return;
   }
   std::vector<std::uint8_t> row;
   for (std::int64_t r = 0; r < h.height; ++r) {
-    const std::int64_t y = h.topDown ? r : h.height - 1 - r;  // row from the top
+    const int y = int(h.topDown ? r : h.height - 1 - r);  // row from the top
+    if (!sink.Wants(y)) {
+      if (left >= 0) {
+        in.seekg(std::streamoff(rowBytes), std::ios::cur);
+        if (!in) Fail(name, "truncated BMP pixel data");
+      }
+      continue;
+    }
     const std::uint8_t* src;
     if (left < 0) {
       src = &raw[std::size_t(r) * rowBytes];
@@ -312,10 +317,64 @@ void ReadBmp(std::istream& in, TBitmap& out, const std::string& name, std::size_
       ReadExact(in, row, rowBytes, name, "BMP pixel data");
       src = row.data();
     }
-    ConvertRow(h, src, result.ScanLine(int(y)), palette);
+    ConvertRow(h, src, sink.Row(y), palette);
+    sink.Done(y);
   }
-  KeepTransparency(out, result);
-  out = std::move(result);
+}
+
+// The whole picture, converted straight into its bitmap.
+struct TWholeSink {
+  const std::string& Name;
+  TBitmap Result;
+  void Begin(int width, int height) {
+    if (width == 0) return;
+    try {
+      Result.SetSize(width, height);
+    } catch (const EGraphicsError& e) {
+      Fail(Name, e.what());
+    }
+  }
+  bool Wants(int) const { return true; }
+  std::uint8_t* Row(int y) { return Result.ScanLine(y); }
+  void Done(int) {}
+  TBitmap& Whole() { return Result; }
+  void RunLengthDone() {}
+};
+
+// The rows a TBmpRows asks for, one at a time.
+struct TRowsSink {
+  const std::string& Name;
+  TBmpRows& Rows;
+  std::vector<std::uint8_t> Buffer;
+  TBitmap Decoded;
+  void Begin(int width, int height) {
+    Rows.Begin(width, height);
+    Buffer.resize(std::size_t(width) * 3);
+    Width = width, Height = height;
+  }
+  bool Wants(int y) const { return Rows.Wants(y); }
+  std::uint8_t* Row(int) { return Buffer.data(); }
+  void Done(int y) { Rows.Take(y, Buffer.data()); }
+  TBitmap& Whole() {
+    try {
+      Decoded.SetSize(Width, Height);
+    } catch (const EGraphicsError& e) {
+      Fail(Name, e.what());
+    }
+    return Decoded;
+  }
+  void RunLengthDone() {
+    for (int y = 0; y < Height; ++y)
+      if (Rows.Wants(y)) Rows.Take(y, Decoded.ScanLine(y));
+  }
+  int Width = 0, Height = 0;
+};
+
+void ReadBmp(std::istream& in, TBitmap& out, const std::string& name, std::size_t maxPixelBytes) {
+  TWholeSink sink{name, {}};
+  ReadBmp(in, sink, name, maxPixelBytes);
+  KeepTransparency(out, sink.Result);
+  out = std::move(sink.Result);
 }
 
 }  // namespace
@@ -384,4 +443,19 @@ void TBitmap::LoadFromFile(const std::string& path) {
   shell::TRegularFileStream in(path);
   if (!in.Opened()) throw EPictureError(path + ": cannot open the picture file");
   ReadBmpOrFail(in, *this, path, kPictureBudget);
+}
+
+TBmpRows::~TBmpRows() = default;
+
+void ReadBmpRows(const std::string& path, TBmpRows& rows) {
+  shell::TRegularFileStream in(path);
+  if (!in.Opened()) throw EPictureError(path + ": cannot open the picture file");
+  TRowsSink sink{path, rows, {}, {}, 0, 0};
+  try {
+    ReadBmp(in, sink, path, kPictureBudget);
+  } catch (const std::bad_alloc&) {
+    Fail(path, "out of memory for the BMP picture");
+  } catch (const std::length_error&) {
+    Fail(path, "out of memory for the BMP picture");
+  }
 }
