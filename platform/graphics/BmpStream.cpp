@@ -2,7 +2,11 @@
 // The reader trusts nothing in the headers: every size is checked against the
 // bytes that actually arrive and against the picture budget before anything
 // large is allocated.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -301,19 +305,19 @@ void ReadBmp(std::istream& in, Sink& sink, const std::string& name, std::size_t 
     return;
   }
   std::vector<std::uint8_t> row;
+  std::streamoff skipped = 0;  // rows passed over since the last one read
   for (std::int64_t r = 0; r < h.height; ++r) {
     const int y = int(h.topDown ? r : h.height - 1 - r);  // row from the top
     if (!sink.Wants(y)) {
-      if (left >= 0) {
-        in.seekg(std::streamoff(rowBytes), std::ios::cur);
-        if (!in) Fail(name, "truncated BMP pixel data");
-      }
+      skipped += std::streamoff(rowBytes);
       continue;
     }
     const std::uint8_t* src;
     if (left < 0) {
       src = &raw[std::size_t(r) * rowBytes];
     } else {
+      if (skipped > 0 && !in.seekg(skipped, std::ios::cur)) Fail(name, "truncated BMP pixel data");
+      skipped = 0;
       ReadExact(in, row, rowBytes, name, "BMP pixel data");
       src = row.data();
     }
@@ -368,6 +372,81 @@ struct TRowsSink {
       if (Rows.Wants(y)) Rows.Take(y, Decoded.ScanLine(y));
   }
   int Width = 0, Height = 0;
+};
+
+// A file read by position: seeking costs no system call and a large read is
+// one pread, so a picture read in part costs one call for each row read.
+class TPositionalFile : public std::streambuf {
+ public:
+  explicit TPositionalFile(int fd) : FFd(fd) {
+    struct stat st {};
+    FSize = ::fstat(fd, &st) == 0 ? off_type(st.st_size) : -1;
+    setg(FBuffer, FBuffer, FBuffer);
+  }
+  ~TPositionalFile() override { ::close(FFd); }
+
+ protected:
+  int_type underflow() override {
+    const off_type at = Position();
+    const std::streamsize n = ReadAt(FBuffer, sizeof FBuffer, at);
+    FStart = at;
+    setg(FBuffer, FBuffer, FBuffer + n);
+    return n > 0 ? traits_type::to_int_type(FBuffer[0]) : traits_type::eof();
+  }
+  std::streamsize xsgetn(char* s, std::streamsize n) override {
+    std::streamsize got = 0;
+    while (got < n) {
+      if (gptr() < egptr()) {
+        const std::streamsize part = std::min<std::streamsize>(n - got, egptr() - gptr());
+        std::memcpy(s + got, gptr(), std::size_t(part));
+        gbump(int(part));
+        got += part;
+      } else if (n - got >= std::streamsize(sizeof FBuffer)) {
+        const off_type at = Position();
+        const std::streamsize want = n - got, part = ReadAt(s + got, want, at);
+        FStart = at + part;
+        setg(FBuffer, FBuffer, FBuffer);
+        got += part;
+        if (part < want) break;
+      } else if (underflow() == traits_type::eof()) {
+        break;
+      }
+    }
+    return got;
+  }
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    if (dir == std::ios_base::end && FSize < 0) return pos_type(off_type(-1));
+    const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? Position() : FSize;
+    return Seek(base + off);
+  }
+  pos_type seekpos(pos_type p, std::ios_base::openmode) override { return Seek(off_type(p)); }
+
+ private:
+  off_type Position() const { return FStart + (gptr() - eback()); }
+  pos_type Seek(off_type p) {
+    if (p < 0) return pos_type(off_type(-1));
+    if (p >= FStart && p <= FStart + (egptr() - eback())) {
+      setg(eback(), eback() + (p - FStart), egptr());
+    } else {
+      FStart = p;
+      setg(FBuffer, FBuffer, FBuffer);
+    }
+    return pos_type(p);
+  }
+  std::streamsize ReadAt(char* to, std::streamsize n, off_type at) {
+    std::streamsize got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(FFd, to + got, std::size_t(n - got), at + got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += r;
+    }
+    return got;
+  }
+  int FFd;
+  off_type FSize = -1;
+  off_type FStart = 0;  // the file position of the buffer's first byte
+  char FBuffer[4096];
 };
 
 void ReadBmp(std::istream& in, TBitmap& out, const std::string& name, std::size_t maxPixelBytes) {
@@ -448,8 +527,10 @@ void TBitmap::LoadFromFile(const std::string& path) {
 TBmpRows::~TBmpRows() = default;
 
 void ReadBmpRows(const std::string& path, TBmpRows& rows) {
-  shell::TRegularFileStream in(path);
-  if (!in.Opened()) throw EPictureError(path + ": cannot open the picture file");
+  const int fd = shell::OpenRegularFile(path);
+  if (fd < 0) throw EPictureError(path + ": cannot open the picture file");
+  TPositionalFile file(fd);
+  std::istream in(&file);
   TRowsSink sink{path, rows, {}, {}, 0, 0};
   try {
     ReadBmp(in, sink, path, kPictureBudget);
