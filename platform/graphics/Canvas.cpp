@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -86,35 +89,75 @@ void PutColour(std::uint8_t* p, TColor c) {
 }
 
 
-// One colour, compared or written a pixel or a block of sixteen pixels
-// (48 bytes) at a time.
+// One colour as a pixel and as a block of 32 pixels (96 bytes).
 class TColourRun {
  public:
-  static constexpr int kBlock = 16;
+  static constexpr int kBlock = 32;
   explicit TColourRun(TColor c) : FB(GetBValue(c)), FG(GetGValue(c)), FR(GetRValue(c)) {
     for (int i = 0; i < kBlock; ++i) PutColour(FBlock + 3 * i, c);
   }
   bool Is(const std::uint8_t* p) const { return p[0] == FB && p[1] == FG && p[2] == FR; }
   void Put(std::uint8_t* p) const { p[0] = FB, p[1] = FG, p[2] = FR; }
-  bool AllOfBlock(const std::uint8_t* p) const {
-#if defined(__SSE2__)
-    const __m128i* q = reinterpret_cast<const __m128i*>(p);
-    const __m128i* c = reinterpret_cast<const __m128i*>(FBlock);
-    const __m128i same = _mm_and_si128(
-        _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(q), _mm_load_si128(c)),
-                      _mm_cmpeq_epi8(_mm_loadu_si128(q + 1), _mm_load_si128(c + 1))),
-        _mm_cmpeq_epi8(_mm_loadu_si128(q + 2), _mm_load_si128(c + 2)));
-    return _mm_movemask_epi8(same) == 0xFFFF;
-#else
-    return std::memcmp(p, FBlock, sizeof FBlock) == 0;
-#endif
-  }
-  void PutBlock(std::uint8_t* p) const { std::memcpy(p, FBlock, sizeof FBlock); }
+  const std::uint8_t* Block() const { return FBlock; }
 
  private:
   std::uint8_t FB, FG, FR;
-  alignas(16) std::uint8_t FBlock[3 * kBlock];
+  alignas(32) std::uint8_t FBlock[3 * kBlock];
 };
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with 32-byte registers, where the processor has them: twice the
+// bytes for each comparison.
+__attribute__((target("avx2"))) int PaintBlocksAvx2(std::uint8_t* p, int most, int step, const TColourRun& from,
+                                                    const TColourRun& to) {
+  constexpr std::ptrdiff_t kBytes = 3 * TColourRun::kBlock;
+  const auto* f = reinterpret_cast<const __m256i*>(from.Block());
+  const auto* t = reinterpret_cast<const __m256i*>(to.Block());
+  const __m256i f0 = _mm256_load_si256(f), f1 = _mm256_load_si256(f + 1), f2 = _mm256_load_si256(f + 2);
+  const __m256i t0 = _mm256_load_si256(t), t1 = _mm256_load_si256(t + 1), t2 = _mm256_load_si256(t + 2);
+  int n = 0;
+  for (; n < most; ++n, p += step * kBytes) {
+    auto* q = reinterpret_cast<__m256i*>(p);
+    const __m256i same = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(q), f0), _mm256_cmpeq_epi8(_mm256_loadu_si256(q + 1), f1)),
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(q + 2), f2));
+    if (_mm256_movemask_epi8(same) != -1) break;
+    _mm256_storeu_si256(q, t0), _mm256_storeu_si256(q + 1, t1), _mm256_storeu_si256(q + 2, t2);
+  }
+  return n;
+}
+#endif
+
+// Paints up to `most` blocks of pixels from p on, forwards (step 1) or
+// backwards (step -1), while each is wholly of colour `from`; gives how
+// many it painted. The colours are held in registers, where writes to the
+// pixels cannot disturb them.
+int PaintBlocks(std::uint8_t* p, int most, int step, const TColourRun& from, const TColourRun& to) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return PaintBlocksAvx2(p, most, step, from, to);
+#endif
+  constexpr std::ptrdiff_t kBytes = 3 * TColourRun::kBlock;
+  int n = 0;
+#if defined(__SSE2__)
+  const auto* f = reinterpret_cast<const __m128i*>(from.Block());
+  const auto* t = reinterpret_cast<const __m128i*>(to.Block());
+  __m128i fv[6], tv[6];
+  for (int i = 0; i < 6; ++i) fv[i] = _mm_load_si128(f + i), tv[i] = _mm_load_si128(t + i);
+  for (; n < most; ++n, p += step * kBytes) {
+    auto* q = reinterpret_cast<__m128i*>(p);
+    __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(q), fv[0]);
+    for (int i = 1; i < 6; ++i) same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(q + i), fv[i]));
+    if (_mm_movemask_epi8(same) != 0xFFFF) break;
+    for (int i = 0; i < 6; ++i) _mm_storeu_si128(q + i, tv[i]);
+  }
+#else
+  std::uint8_t f[kBytes], t[kBytes];
+  std::memcpy(f, from.Block(), kBytes), std::memcpy(t, to.Block(), kBytes);
+  for (; n < most && std::memcmp(p, f, kBytes) == 0; ++n, p += step * kBytes) std::memcpy(p, t, kBytes);
+#endif
+  return n;
+}
 
 // The pixels of one colour, painted in the brush colour as they are found,
 // which takes them out.
@@ -126,7 +169,7 @@ struct TSurfaceRegion {
   // Paints the run that starts at x; gives the first pixel after it, or w.
   int TakeRight(int y, int x, int w) {
     std::uint8_t* row = Bitmap.ScanLine(y);
-    for (; x + kBlock <= w && Colour.AllOfBlock(row + 3 * x); x += kBlock) Brush.PutBlock(row + 3 * x);
+    x += kBlock * PaintBlocks(row + 3 * x, (w - x) / kBlock, 1, Colour, Brush);
     for (; x < w && Colour.Is(row + 3 * x); ++x) Brush.Put(row + 3 * x);
     return x;
   }
@@ -136,7 +179,7 @@ struct TSurfaceRegion {
     std::uint8_t* row = Bitmap.ScanLine(y);
     if (!Colour.Is(row + 3 * x)) return x + 1;
     Brush.Put(row + 3 * x);
-    for (; x >= kBlock && Colour.AllOfBlock(row + 3 * (x - kBlock));) x -= kBlock, Brush.PutBlock(row + 3 * x);
+    if (x >= kBlock) x -= kBlock * PaintBlocks(row + 3 * (x - kBlock), x / kBlock, -1, Colour, Brush);
     for (; x > 0 && Colour.Is(row + 3 * (x - 1));) --x, Brush.Put(row + 3 * x);
     return x;
   }

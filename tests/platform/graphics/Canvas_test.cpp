@@ -373,6 +373,7 @@ TEST(CanvasFloodFill, MatchesAPlainFillOnAwkwardBitmaps) {
       {"thin blobs", Blobs(29, 17, 7, 55)},
       {"dense blobs", Blobs(33, 12, 11, 75)},
       {"sparse blobs", Blobs(17, 23, 3, 40)},
+      {"long runs with rare breaks", Blobs(203, 7, 13, 97)},
   };
   const TColor brushes[] = {RGB(0, 200, 0), clBlack, clWhite};
   for (Case& c : cases) {
