@@ -116,8 +116,8 @@ BENCHMARK(BM_StampChooserShowing)->Iterations(10)->Repetitions(5)->UseManualTime
 constexpr int kSheetStamps = 30, kSheetW = 4096, kSheetH = 2872;
 
 // A program folder whose stamp folder holds the shipped stamps and `sheets`
-// stamps of a full sheet.
-std::string MakeSheetFolder(int sheets) {
+// stamps of w x h, a full sheet unless told otherwise.
+std::string MakeSheetFolder(int sheets, int w = kSheetW, int h = kSheetH) {
   char dir[] = "/tmp/zumo-bench-sheets-XXXXXX";
   if (!mkdtemp(dir)) return {};
   const std::string root = std::string(dir) + "/";
@@ -126,10 +126,10 @@ std::string MakeSheetFolder(int sheets) {
   TBitmap(488, 427).SaveToFile(root + "Skin/S_Gnd.bmp");
   for (const char* shipped : {"Seal01.bmp", "Seal02.bmp"})
     std::filesystem::copy_file(std::string(ZUMO_SHIPPED_STAMPS) + "/" + shipped, root + "Stamp/" + shipped);
-  TBitmap sheet(kSheetW, kSheetH);
+  TBitmap sheet(w, h);
   for (int i = 0; i < sheets; ++i) {
     sheet.Canvas().Brush.Color = RGB(200, std::uint8_t(i), 40);
-    sheet.Canvas().Ellipse(100 + i, 100, kSheetW - 100, kSheetH - 100);
+    sheet.Canvas().Ellipse(i, 0, w, h);
     char name[32];
     std::snprintf(name, sizeof name, "Mine%02d.bmp", i);
     sheet.SaveToFile(root + "Stamp/" + name);
@@ -178,10 +178,13 @@ double Median(std::vector<double> v) {
 
 // Reported: the median times of first showings and of later ones, with
 // and without the sheet stamps, their ratios, and the memory a first
-// showing with the sheet stamps adds.
+// showing with the sheet stamps adds; beside them, later showings with as
+// many stamps of 300 x 300, which shows what the number of thumbnails
+// costs whatever their size.
 void BM_StampChooserSheetStamps(benchmark::State& state) {
-  const std::string shipped = MakeSheetFolder(0), sheets = MakeSheetFolder(kSheetStamps);
-  if (shipped.empty() || sheets.empty()) {
+  const std::string shipped = MakeSheetFolder(0), sheets = MakeSheetFolder(kSheetStamps),
+                    small = MakeSheetFolder(kSheetStamps, 300, 300);
+  if (shipped.empty() || sheets.empty() || small.empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
@@ -193,17 +196,21 @@ void BM_StampChooserSheetStamps(benchmark::State& state) {
   TStampDlg shippedDialog(nullptr, shipped);
   UseFolder(sheets);
   TStampDlg sheetsDialog(nullptr, sheets);
-  std::vector<double> firstAlone, firstBeside, laterAlone, laterBeside;
+  UseFolder(small);
+  TStampDlg smallDialog(nullptr, small);
+  std::vector<double> firstAlone, firstBeside, laterAlone, laterBeside, laterSmall;
   for (auto _ : state) {
     // Alternating keeps both under the same load of the machine.
     const double a = FirstShowingMs(shipped, 2), b = FirstShowingMs(sheets, many);
     const double c = LaterShowingMs(shippedDialog, shipped, 2), d = LaterShowingMs(sheetsDialog, sheets, many);
-    if (a < 0 || b < 0 || c < 0 || d < 0) {
+    const double e = LaterShowingMs(smallDialog, small, many);
+    if (a < 0 || b < 0 || c < 0 || d < 0 || e < 0) {
       state.SkipWithError("not every stamp was listed");
       break;
     }
     state.SetIterationTime(d * 1e-3);
     firstAlone.push_back(a), firstBeside.push_back(b), laterAlone.push_back(c), laterBeside.push_back(d);
+    laterSmall.push_back(e);
   }
   if (!firstAlone.empty()) {
     state.counters["first_shipped_ms"] = Median(firstAlone);
@@ -212,11 +219,13 @@ void BM_StampChooserSheetStamps(benchmark::State& state) {
     state.counters["later_shipped_ms"] = Median(laterAlone);
     state.counters["later_sheets_ms"] = Median(laterBeside);
     state.counters["later_ratio"] = Median(laterBeside) / Median(laterAlone);
+    state.counters["later_small_ms"] = Median(laterSmall);
     state.counters["memory_MB"] = double(growth) / (1 << 20);
   }
   std::error_code ignored;
   std::filesystem::remove_all(shipped, ignored);
   std::filesystem::remove_all(sheets, ignored);
+  std::filesystem::remove_all(small, ignored);
 }
 BENCHMARK(BM_StampChooserSheetStamps)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
