@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dialogs/StampLayout.h"
+#include "dialogs/StampPictures.h"
 #include "dialogs/StampTurnPictures.h"
 #include "engine/RotateBitmap.h"
 #include "engine/Settings.h"
@@ -27,60 +30,6 @@ using namespace stamp_layout;
 constexpr int kThumbnailSide = 50;
 constexpr int kThumbnailGap = 6;
 constexpr int kMinPreview = 20, kMaxPreview = 150, kPreviewStep = 10;
-
-// The picture at w x h, each pixel the mean of four samples of the area it
-// covers: cheap whatever the picture's size, and smooth enough for a stamp.
-// put(x, y, blue, green, red) receives each pixel.
-template <class F>
-void SamplePicture(const TBitmap& b, int w, int h, F&& put) {
-  const int bw = b.Width(), bh = b.Height();
-  if (w <= 0 || h <= 0 || bw <= 0 || bh <= 0) return;
-  // Sample `half` (0 or 1) of output pixel i lies at (i + 1/4 + half/2) / to.
-  auto at = [](int i, int half, int from, int to) {
-    return std::min(from - 1, int((std::int64_t(4 * i + 1 + 2 * half) * from) / (4 * std::int64_t(to))));
-  };
-  std::vector<int> columns(2 * std::size_t(w));
-  for (int x = 0; x < w; ++x) columns[2 * x] = 3 * at(x, 0, bw, w), columns[2 * x + 1] = 3 * at(x, 1, bw, w);
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* r0 = b.ScanLine(at(y, 0, bh, h));
-    const std::uint8_t* r1 = b.ScanLine(at(y, 1, bh, h));
-    for (int x = 0; x < w; ++x) {
-      const std::uint8_t *a = r0 + columns[2 * x], *c = r0 + columns[2 * x + 1];
-      const std::uint8_t *d = r1 + columns[2 * x], *e = r1 + columns[2 * x + 1];
-      put(x, y, (a[0] + c[0] + d[0] + e[0] + 2) / 4, (a[1] + c[1] + d[1] + e[1] + 2) / 4,
-          (a[2] + c[2] + d[2] + e[2] + 2) / 4);
-    }
-  }
-}
-
-QImage ScaledPicture(const TBitmap& b, int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  SamplePicture(b, w, h, [&image](int x, int y, int blue, int green, int red) {
-    reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgb(red, green, blue);
-  });
-  return image;
-}
-
-// A stamp picture shown stretched. The picture never changes once set, so
-// its scaled form is made once per size instead of at every paint: a folder
-// of large stamps then costs little more than reading them.
-class TStampImage : public ui::TImageControl {
- public:
-  explicit TStampImage(QWidget* parent) : ui::TImageControl(parent) {
-    SetPicture(TBitmap());
-    Stretch = true;
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!Picture() || Picture()->Empty() || width() <= 0 || height() <= 0) return;
-    if (FScaled.size() != size()) FScaled = ScaledPicture(*Picture(), width(), height());
-    QPainter(this).drawImage(0, 0, FScaled);
-  }
-
- private:
-  QImage FScaled;
-};
 
 QScrollArea* NewScrollBox(QWidget* parent, const TBox& box) {
   auto* area = new QScrollArea(parent);
@@ -157,7 +106,31 @@ bool CutLineEnd(std::string& piece) {
   return true;
 }
 
+// What tells a stamp file from its earlier self: a rewritten file changes
+// its time or size.
+TStampFileId FileId(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+          std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 }  // namespace
+
+TStampImage::TStampImage(QWidget* parent, std::string path, int stampWidth, int stampHeight)
+    : ui::TImageControl(parent), FPath(std::move(path)), FStampWidth(stampWidth), FStampHeight(stampHeight) {
+  Stretch = true;
+}
+
+void TStampImage::Show(QImage shown) {
+  FShown = std::move(shown);
+  update();
+}
+
+void TStampImage::paintEvent(QPaintEvent*) {
+  if (FShown.isNull() || FShown.size() != size()) return;
+  QPainter(this).drawImage(0, 0, FShown);
+}
 
 TStampSize FitStampSide(int w, int h, int side) {
   if (w <= 0 && h <= 0) return {};
@@ -318,6 +291,9 @@ void TStampDlg::FormActivate() {
   QWidget* content = ScrollBox1->widget();
   content->setMinimumSize(0, 0);
   ScrollBox1->ensureVisible(0, 0);
+  // Only the stamps listed now stay kept.
+  std::map<std::string, TKeptStamp> kept;
+  kept.swap(FKept);
   // The thumbnails are shown together once made; a picture that cannot be
   // read ends the listing, and those before it stay.
   content->hide();
@@ -329,18 +305,34 @@ void TStampDlg::FormActivate() {
     }
   } showAtEnd{ScrollBox1};
   for (const std::string& name : ListStampFiles(folder)) {
-    ui::TImageControl* thumbnail = AddThumbnail(InFolder(folder, name));
+    const std::string path = InFolder(folder, name);
+    const auto it = kept.find(path);
+    if (it != kept.end()) FKept.insert(kept.extract(it));
+    ui::TImageControl* thumbnail = AddThumbnail(path);
     if (!FPreview) SelectStamp(thumbnail);
   }
 }
 
+const TStampDlg::TKeptStamp& TStampDlg::KeptStamp(const std::string& path) {
+  const TStampFileId id = FileId(path);
+  const auto it = FKept.find(path);
+  if (it != FKept.end() && id.Size >= 0 && it->second.Id == id) return it->second;
+  TStampPictures read = ReadStampPictures(path, [](int w, int h) {
+    const TStampSize size = FitStampSide(w, h, kThumbnailSide);
+    return std::vector<QSize>{QSize(size.Width, size.Height)};
+  });
+  if (read.Width <= 0 || read.Height <= 0) throw EPictureError(path + ": the picture holds no pixels");
+  TKeptStamp& stamp = FKept[path];
+  stamp = {id, read.Width, read.Height, std::move(read.Shown.front())};
+  return stamp;
+}
+
 ui::TImageControl* TStampDlg::AddThumbnail(const std::string& path) {
-  // Read into the image's own picture; the image joins the box once read.
-  auto made = std::make_unique<TStampImage>(nullptr);
-  TBitmap& picture = *made->Picture();
-  picture.LoadFromFile(path);
-  if (picture.Empty()) throw EPictureError(path + ": the picture holds no pixels");
-  const TStampSize size = FitStampSide(picture.Width(), picture.Height(), kThumbnailSide);
+  // Made from what is kept of the stamp; the image joins the box once made.
+  const TKeptStamp& stamp = KeptStamp(path);
+  auto made = std::make_unique<TStampImage>(nullptr, path, stamp.Width, stamp.Height);
+  made->Show(stamp.Thumbnail);
+  const TStampSize size = FitStampSide(stamp.Width, stamp.Height, kThumbnailSide);
   if (FNextX != 4 && FNextX + size.Width > ScrollBox1->width() - 16) {
     FNextX = 4;
     FNextY += FRowHeight + kThumbnailGap;
@@ -359,31 +351,42 @@ ui::TImageControl* TStampDlg::AddThumbnail(const std::string& path) {
 }
 
 void TStampDlg::SelectStamp(QObject* Sender) {
-  const auto* thumbnail = qobject_cast<const ui::TImageControl*>(Sender);
-  if (!thumbnail || !thumbnail->Picture()) return;
+  const auto* thumbnail = qobject_cast<const TStampImage*>(Sender);
+  if (!thumbnail) return;
+  auto made = std::make_unique<TStampImage>(ScrollBox2->widget(), thumbnail->Path(), thumbnail->StampWidth(),
+                                            thumbnail->StampHeight());
+  FitPreview(*made);  // a stamp that cannot be read leaves the preview as it was
   DeleteImage(FPreview);
-  auto* preview = new TStampImage(ScrollBox2->widget());
-  preview->SetPicture(*thumbnail->Picture());
-  FPreview = preview;
+  FPreview = made.release();
   FPreview->OnClick = [this](QObject* s) { ChooseStamp(s); };
-  SizePreview();
   FPreview->show();
 }
 
 void TStampDlg::SizePreview() {
-  if (!FPreview) return;
-  const TBitmap& picture = *FPreview->Picture();
-  const TStampSize size = FitStampSide(picture.Width(), picture.Height(), FPreviewSize);
-  FPreview->SetBounds(8, 8, size.Width, size.Height);
+  if (auto* preview = qobject_cast<TStampImage*>(FPreview)) FitPreview(*preview);
+}
+
+void TStampDlg::FitPreview(TStampImage& preview) {
+  const TStampSize size = FitStampSide(preview.StampWidth(), preview.StampHeight(), FPreviewSize);
+  if (preview.Shown().size() != QSize(size.Width, size.Height)) {
+    // Read at the size shown, from the stamp's file: only a taken stamp is
+    // held whole.
+    TStampPictures read = ReadStampPictures(preview.Path(), [&size](int, int) {
+      return std::vector<QSize>{QSize(size.Width, size.Height)};
+    });
+    preview.Show(std::move(read.Shown.front()));
+  }
+  preview.SetBounds(8, 8, size.Width, size.Height);
   ScrollBox2->widget()->setMinimumSize(0, 0);
-  FitContent(ScrollBox2, FPreview);
+  FitContent(ScrollBox2, &preview);
   ShowNeededBars(ScrollBox2);
 }
 
 void TStampDlg::ChooseStamp(QObject* Sender) {
-  const auto* image = qobject_cast<const ui::TImageControl*>(Sender);
-  if (!image || !image->Picture()) return;
-  *FChosen = *image->Picture();
+  const auto* image = qobject_cast<const TStampImage*>(Sender);
+  if (!image) return;
+  // The stamp is read whole only now that it is taken.
+  FChosen->LoadFromFile(image->Path());
   const int w = FChosen->Width(), h = FChosen->Height();
   FResultWidth = float(image->width());
   FResultHeight = float(image->height());
@@ -392,7 +395,7 @@ void TStampDlg::ChooseStamp(QObject* Sender) {
     TBitmap turned(quarter ? h : w, quarter ? w : h);
     RotateBitmap24(FChosen->Bits(), w, h, turned.Bits(), FRotation);
     if (quarter) std::swap(FResultWidth, FResultHeight);
-    *FChosen = turned;
+    *FChosen = std::move(turned);
   }
   FResult = FChosen.get();
   Close();

@@ -5,7 +5,9 @@
 // preview's size on the screen. Its face is the skin picture "S_Gnd.bmp";
 // four areas of it act as buttons. One instance lives for the whole run.
 #include <QImage>
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,35 @@ std::vector<std::string> ListStampFiles(const std::string& folder);
 // characters. Each value found is stored in the settings; the skin folder
 // is also returned through skinPath.
 void ReadOverrideFile(const std::string& path, std::string& skinPath);
+
+// A thumbnail or the preview: a stamp file shown at the image's size. It
+// keeps only what it shows; the stamp is read whole when it is taken.
+class TStampImage : public ui::TImageControl {
+  Q_OBJECT
+ public:
+  TStampImage(QWidget* parent, std::string path, int stampWidth, int stampHeight);
+  const std::string& Path() const { return FPath; }
+  int StampWidth() const { return FStampWidth; }
+  int StampHeight() const { return FStampHeight; }
+  // The stamp at the image's size.
+  const QImage& Shown() const { return FShown; }
+  void Show(QImage shown);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  std::string FPath;
+  int FStampWidth, FStampHeight;
+  QImage FShown;
+};
+
+// Tells a stamp file from what stood at its path before.
+struct TStampFileId {
+  std::uint64_t Device = 0, Inode = 0;
+  std::int64_t Size = -1, ModifiedNs = 0;
+  bool operator==(const TStampFileId&) const = default;
+};
 
 class TStampDlg : public ui::TForm {
   Q_OBJECT
@@ -84,7 +115,17 @@ class TStampDlg : public ui::TForm {
   void BuildComponents();
   void ShowRotation();
   void SizePreview();
+  void FitPreview(TStampImage& preview);
+  // A stamp's thumbnail and size, kept from one showing to the next while
+  // its file stays as it was: the folder is not read again at every showing.
+  struct TKeptStamp {
+    TStampFileId Id;
+    int Width = 0, Height = 0;
+    QImage Thumbnail;
+  };
+  const TKeptStamp& KeptStamp(const std::string& path);
   ui::TImageControl* AddThumbnail(const std::string& path);
+  std::map<std::string, TKeptStamp> FKept;
   ui::TImageControl* FRotationPictures[4] = {};
   QImage FSkinImage;  // FSkinPicture as the screen takes it
   std::string FProgramDir;

@@ -4,7 +4,9 @@
 //   (target: at most 0.5 x at radius 2, 10 and 22);
 // - UpdateAll vs one memcpy of the work bitmap (target: at most 1.0 x: it
 //   reads the work bitmap once and writes a sixteenth of it);
-// - LoadFromTarget vs one memset of the work bitmap (target: at most 1.2 x).
+// - LoadFromTarget vs one memset of the work bitmap (target: at most 1.2 x);
+// - a flood fill of the whole work bitmap vs the same memset (target: at
+//   most 4 x: a sheet's fills are drawn again at every full redraw).
 // The ratios of the medians of the repetitions are printed after the table.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "engine/FuzzyLine.h"
+#include "platform/graphics/Canvas.h"
 
 namespace {
 
@@ -143,6 +146,23 @@ void MemsetReference(benchmark::State& state) {
   }
 }
 
+void OursFloodFill(benchmark::State& state) {
+  Paper p;
+  TBitmap& work = *p.line.FWork;
+  std::memset(work.Bits(), 0xFF, work.ImageSize());
+  const TColor colours[2] = {clWhite, RGB(0, 0, 255)};
+  int turn = 0;
+  for (auto _ : state) {
+    // White to blue and back, so each fill covers the whole bitmap.
+    work.Canvas().Brush.Color = colours[1 - turn];
+    work.Canvas().FloodFill(work.Width() / 2, work.Height() / 2, colours[turn], TFillStyle::fsSurface);
+    turn = 1 - turn;
+    benchmark::ClobberMemory();
+  }
+  if (work.Pixel(0, 0) != colours[turn] || work.Pixel(work.Width() - 1, work.Height() - 1) != colours[turn])
+    state.SkipWithError("the fill missed part of the bitmap");
+}
+
 BENCHMARK(OursLineTo)->Arg(2)->Arg(10)->Arg(22);
 BENCHMARK(QPainterReference)->Arg(2)->Arg(10)->Arg(22);
 BENCHMARK(QPainterArgb32)->Arg(2)->Arg(10)->Arg(22);
@@ -150,6 +170,7 @@ BENCHMARK(OursUpdateAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemcpyReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(OursLoadFromTarget)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemsetReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(OursFloodFill)->Unit(benchmark::kMillisecond);
 
 // Keeps the time per iteration of every run for the summary.
 class Collector : public benchmark::ConsoleReporter {
@@ -209,6 +230,7 @@ int main(int argc, char** argv) {
   }
   PrintRatio(collector, "OursUpdateAll", "MemcpyReference", 1.0);
   PrintRatio(collector, "OursLoadFromTarget", "MemsetReference", 1.2);
+  PrintRatio(collector, "OursFloodFill", "MemsetReference", 4.0);
   benchmark::Shutdown();
   return 0;
 }

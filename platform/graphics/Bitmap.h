@@ -125,3 +125,21 @@ class TBitmap {
   std::vector<std::uint8_t, pixels::TAllocator<std::uint8_t>> FPixels;
   std::unique_ptr<TCanvas> FCanvas;
 };
+
+// A reader's view of a BMP's rows, for pictures needed only in part.
+class TBmpRows {
+ public:
+  virtual ~TBmpRows();
+  // The picture's size, before any row; 0 x 0 when it holds no pixels.
+  virtual void Begin(int width, int height) = 0;
+  // Whether row y (counted from the top) is needed.
+  virtual bool Wants(int y) const = 0;
+  // Row y as 24-bit blue-green-red pixels, as LoadFromFile would hold it.
+  virtual void Take(int y, const std::uint8_t* pixels) = 0;
+};
+
+// Reads the BMP at path as LoadFromFile does, with the same checks and
+// errors, but hands the rows to rows one at a time, in the file's order,
+// and skips the rows it does not want unread: a sheet-sized picture shown
+// small costs neither its memory nor the reading of all of it.
+void ReadBmpRows(const std::string& path, TBmpRows& rows);

@@ -2,7 +2,11 @@
 // The reader trusts nothing in the headers: every size is checked against the
 // bytes that actually arrive and against the picture budget before anything
 // large is allocated.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -254,7 +258,12 @@ void KeepTransparency(const TBitmap& from, TBitmap& to) {
   to.TransparentColor = from.TransparentColor;
 }
 
-void ReadBmp(std::istream& in, TBitmap& out, const std::string& name, std::size_t maxPixelBytes) {
+// Reads one BMP into sink: Begin(width, height) once (0 x 0 for a picture
+// without pixels), then for each row y (from the top) that Wants(y), its
+// pixels converted into Row(y) and Done(y); Whole() and RunLengthDone() for
+// run-length data, which is decoded whole.
+template <class Sink>
+void ReadBmp(std::istream& in, Sink& sink, const std::string& name, std::size_t maxPixelBytes) {
   const Header h = ReadHeaders(in, name);
   // Indices beyond the stored table read as black.
   std::uint8_t palette[256][3] = {};
@@ -283,39 +292,168 @@ void ReadBmp(std::istream& in, TBitmap& out, const std::string& name, std::size_
   if (left >= 0 && std::uint64_t(left) < dataBytes) Fail(name, "truncated BMP pixel data");
   std::vector<std::uint8_t> raw;
   if (left < 0 || runLength) ReadExact(in, raw, dataBytes, name, "BMP pixel data");
-  TBitmap result;
   // No pixels, whatever the other side claims: an empty bitmap, so that no
   // one walks two billion rows of nothing.
   if (h.width == 0 || h.height == 0) {
-    KeepTransparency(out, result);
-    out = std::move(result);
+    sink.Begin(0, 0);
     return;
   }
-  try {
-    result.SetSize(int(h.width), int(h.height));
-  } catch (const EGraphicsError& e) {
-    Fail(name, e.what());
-  }
+  sink.Begin(int(h.width), int(h.height));
   if (runLength) {
-    DecodeRunLength(h, raw, result, palette, name);
-    KeepTransparency(out, result);
-    out = std::move(result);
+    DecodeRunLength(h, raw, sink.Whole(), palette, name);
+    sink.RunLengthDone();
     return;
   }
   std::vector<std::uint8_t> row;
+  std::streamoff skipped = 0;  // rows passed over since the last one read
   for (std::int64_t r = 0; r < h.height; ++r) {
-    const std::int64_t y = h.topDown ? r : h.height - 1 - r;  // row from the top
+    const int y = int(h.topDown ? r : h.height - 1 - r);  // row from the top
+    if (!sink.Wants(y)) {
+      skipped += std::streamoff(rowBytes);
+      continue;
+    }
     const std::uint8_t* src;
     if (left < 0) {
       src = &raw[std::size_t(r) * rowBytes];
     } else {
+      if (skipped > 0 && !in.seekg(skipped, std::ios::cur)) Fail(name, "truncated BMP pixel data");
+      skipped = 0;
       ReadExact(in, row, rowBytes, name, "BMP pixel data");
       src = row.data();
     }
-    ConvertRow(h, src, result.ScanLine(int(y)), palette);
+    ConvertRow(h, src, sink.Row(y), palette);
+    sink.Done(y);
   }
-  KeepTransparency(out, result);
-  out = std::move(result);
+}
+
+// The whole picture, converted straight into its bitmap.
+struct TWholeSink {
+  const std::string& Name;
+  TBitmap Result;
+  void Begin(int width, int height) {
+    if (width == 0) return;
+    try {
+      Result.SetSize(width, height);
+    } catch (const EGraphicsError& e) {
+      Fail(Name, e.what());
+    }
+  }
+  bool Wants(int) const { return true; }
+  std::uint8_t* Row(int y) { return Result.ScanLine(y); }
+  void Done(int) {}
+  TBitmap& Whole() { return Result; }
+  void RunLengthDone() {}
+};
+
+// The rows a TBmpRows asks for, one at a time.
+struct TRowsSink {
+  const std::string& Name;
+  TBmpRows& Rows;
+  std::vector<std::uint8_t> Buffer;
+  TBitmap Decoded;
+  void Begin(int width, int height) {
+    Rows.Begin(width, height);
+    Buffer.resize(std::size_t(width) * 3);
+    Width = width, Height = height;
+  }
+  bool Wants(int y) const { return Rows.Wants(y); }
+  std::uint8_t* Row(int) { return Buffer.data(); }
+  void Done(int y) { Rows.Take(y, Buffer.data()); }
+  TBitmap& Whole() {
+    try {
+      Decoded.SetSize(Width, Height);
+    } catch (const EGraphicsError& e) {
+      Fail(Name, e.what());
+    }
+    return Decoded;
+  }
+  void RunLengthDone() {
+    for (int y = 0; y < Height; ++y)
+      if (Rows.Wants(y)) Rows.Take(y, Decoded.ScanLine(y));
+  }
+  int Width = 0, Height = 0;
+};
+
+// A file read by position: seeking costs no system call and a large read is
+// one pread, so a picture read in part costs one call for each row read.
+class TPositionalFile : public std::streambuf {
+ public:
+  explicit TPositionalFile(int fd) : FFd(fd) {
+    struct stat st {};
+    FSize = ::fstat(fd, &st) == 0 ? off_type(st.st_size) : -1;
+    setg(FBuffer, FBuffer, FBuffer);
+  }
+  ~TPositionalFile() override { ::close(FFd); }
+
+ protected:
+  int_type underflow() override {
+    const off_type at = Position();
+    const std::streamsize n = ReadAt(FBuffer, sizeof FBuffer, at);
+    FStart = at;
+    setg(FBuffer, FBuffer, FBuffer + n);
+    return n > 0 ? traits_type::to_int_type(FBuffer[0]) : traits_type::eof();
+  }
+  std::streamsize xsgetn(char* s, std::streamsize n) override {
+    std::streamsize got = 0;
+    while (got < n) {
+      if (gptr() < egptr()) {
+        const std::streamsize part = std::min<std::streamsize>(n - got, egptr() - gptr());
+        std::memcpy(s + got, gptr(), std::size_t(part));
+        gbump(int(part));
+        got += part;
+      } else if (n - got >= std::streamsize(sizeof FBuffer)) {
+        const off_type at = Position();
+        const std::streamsize want = n - got, part = ReadAt(s + got, want, at);
+        FStart = at + part;
+        setg(FBuffer, FBuffer, FBuffer);
+        got += part;
+        if (part < want) break;
+      } else if (underflow() == traits_type::eof()) {
+        break;
+      }
+    }
+    return got;
+  }
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    if (dir == std::ios_base::end && FSize < 0) return pos_type(off_type(-1));
+    const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? Position() : FSize;
+    return Seek(base + off);
+  }
+  pos_type seekpos(pos_type p, std::ios_base::openmode) override { return Seek(off_type(p)); }
+
+ private:
+  off_type Position() const { return FStart + (gptr() - eback()); }
+  pos_type Seek(off_type p) {
+    if (p < 0) return pos_type(off_type(-1));
+    if (p >= FStart && p <= FStart + (egptr() - eback())) {
+      setg(eback(), eback() + (p - FStart), egptr());
+    } else {
+      FStart = p;
+      setg(FBuffer, FBuffer, FBuffer);
+    }
+    return pos_type(p);
+  }
+  std::streamsize ReadAt(char* to, std::streamsize n, off_type at) {
+    std::streamsize got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(FFd, to + got, std::size_t(n - got), at + got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += r;
+    }
+    return got;
+  }
+  int FFd;
+  off_type FSize = -1;
+  off_type FStart = 0;  // the file position of the buffer's first byte
+  char FBuffer[4096];
+};
+
+void ReadBmp(std::istream& in, TBitmap& out, const std::string& name, std::size_t maxPixelBytes) {
+  TWholeSink sink{name, {}};
+  ReadBmp(in, sink, name, maxPixelBytes);
+  KeepTransparency(out, sink.Result);
+  out = std::move(sink.Result);
 }
 
 }  // namespace
@@ -384,4 +522,21 @@ void TBitmap::LoadFromFile(const std::string& path) {
   shell::TRegularFileStream in(path);
   if (!in.Opened()) throw EPictureError(path + ": cannot open the picture file");
   ReadBmpOrFail(in, *this, path, kPictureBudget);
+}
+
+TBmpRows::~TBmpRows() = default;
+
+void ReadBmpRows(const std::string& path, TBmpRows& rows) {
+  const int fd = shell::OpenRegularFile(path);
+  if (fd < 0) throw EPictureError(path + ": cannot open the picture file");
+  TPositionalFile file(fd);
+  std::istream in(&file);
+  TRowsSink sink{path, rows, {}, {}, 0, 0};
+  try {
+    ReadBmp(in, sink, path, kPictureBudget);
+  } catch (const std::bad_alloc&) {
+    Fail(path, "out of memory for the BMP picture");
+  } catch (const std::length_error&) {
+    Fail(path, "out of memory for the BMP picture");
+  }
 }

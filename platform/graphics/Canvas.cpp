@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -79,14 +82,176 @@ struct EllipseShape {
   std::int64_t LastRow() const { return FloorDiv2(sy - 1 + b); }
 };
 
-bool SameColour(const std::uint8_t* p, TColor c) {
-  return p[0] == GetBValue(c) && p[1] == GetGValue(c) && p[2] == GetRValue(c);
-}
-
 void PutColour(std::uint8_t* p, TColor c) {
   p[0] = GetBValue(c);
   p[1] = GetGValue(c);
   p[2] = GetRValue(c);
+}
+
+
+// One colour as a pixel and as a block of 32 pixels (96 bytes).
+class TColourRun {
+ public:
+  static constexpr int kBlock = 32;
+  explicit TColourRun(TColor c) : FB(GetBValue(c)), FG(GetGValue(c)), FR(GetRValue(c)) {
+    for (int i = 0; i < kBlock; ++i) PutColour(FBlock + 3 * i, c);
+  }
+  bool Is(const std::uint8_t* p) const { return p[0] == FB && p[1] == FG && p[2] == FR; }
+  void Put(std::uint8_t* p) const { p[0] = FB, p[1] = FG, p[2] = FR; }
+  const std::uint8_t* Block() const { return FBlock; }
+
+ private:
+  std::uint8_t FB, FG, FR;
+  alignas(32) std::uint8_t FBlock[3 * kBlock];
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with 32-byte registers, where the processor has them: twice the
+// bytes for each comparison.
+__attribute__((target("avx2"))) int PaintBlocksAvx2(std::uint8_t* p, int most, int step, const TColourRun& from,
+                                                    const TColourRun& to) {
+  constexpr std::ptrdiff_t kBytes = 3 * TColourRun::kBlock;
+  const auto* f = reinterpret_cast<const __m256i*>(from.Block());
+  const auto* t = reinterpret_cast<const __m256i*>(to.Block());
+  const __m256i f0 = _mm256_load_si256(f), f1 = _mm256_load_si256(f + 1), f2 = _mm256_load_si256(f + 2);
+  const __m256i t0 = _mm256_load_si256(t), t1 = _mm256_load_si256(t + 1), t2 = _mm256_load_si256(t + 2);
+  int n = 0;
+  for (; n < most; ++n, p += step * kBytes) {
+    auto* q = reinterpret_cast<__m256i*>(p);
+    const __m256i same = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(q), f0), _mm256_cmpeq_epi8(_mm256_loadu_si256(q + 1), f1)),
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(q + 2), f2));
+    if (_mm256_movemask_epi8(same) != -1) break;
+    _mm256_storeu_si256(q, t0), _mm256_storeu_si256(q + 1, t1), _mm256_storeu_si256(q + 2, t2);
+  }
+  return n;
+}
+#endif
+
+// Paints up to `most` blocks of pixels from p on, forwards (step 1) or
+// backwards (step -1), while each is wholly of colour `from`; gives how
+// many it painted. The colours are held in registers, where writes to the
+// pixels cannot disturb them.
+int PaintBlocks(std::uint8_t* p, int most, int step, const TColourRun& from, const TColourRun& to) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return PaintBlocksAvx2(p, most, step, from, to);
+#endif
+  constexpr std::ptrdiff_t kBytes = 3 * TColourRun::kBlock;
+  int n = 0;
+#if defined(__SSE2__)
+  const auto* f = reinterpret_cast<const __m128i*>(from.Block());
+  const auto* t = reinterpret_cast<const __m128i*>(to.Block());
+  __m128i fv[6], tv[6];
+  for (int i = 0; i < 6; ++i) fv[i] = _mm_load_si128(f + i), tv[i] = _mm_load_si128(t + i);
+  for (; n < most; ++n, p += step * kBytes) {
+    auto* q = reinterpret_cast<__m128i*>(p);
+    __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(q), fv[0]);
+    for (int i = 1; i < 6; ++i) same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(q + i), fv[i]));
+    if (_mm_movemask_epi8(same) != 0xFFFF) break;
+    for (int i = 0; i < 6; ++i) _mm_storeu_si128(q + i, tv[i]);
+  }
+#else
+  std::uint8_t f[kBytes], t[kBytes];
+  std::memcpy(f, from.Block(), kBytes), std::memcpy(t, to.Block(), kBytes);
+  for (; n < most && std::memcmp(p, f, kBytes) == 0; ++n, p += step * kBytes) std::memcpy(p, t, kBytes);
+#endif
+  return n;
+}
+
+// The pixels of one colour, painted in the brush colour as they are found,
+// which takes them out.
+struct TSurfaceRegion {
+  TBitmap& Bitmap;
+  TColourRun Colour, Brush;
+  static constexpr int kBlock = TColourRun::kBlock;
+  bool In(int y, int x) const { return Colour.Is(Bitmap.ScanLine(y) + 3 * x); }
+  // Paints the run that starts at x; gives the first pixel after it, or w.
+  int TakeRight(int y, int x, int w) {
+    std::uint8_t* row = Bitmap.ScanLine(y);
+    x += kBlock * PaintBlocks(row + 3 * x, (w - x) / kBlock, 1, Colour, Brush);
+    for (; x < w && Colour.Is(row + 3 * x); ++x) Brush.Put(row + 3 * x);
+    return x;
+  }
+  // Paints the run that ends at x; gives its first pixel, or x + 1 when x
+  // is out.
+  int TakeLeft(int y, int x) {
+    std::uint8_t* row = Bitmap.ScanLine(y);
+    if (!Colour.Is(row + 3 * x)) return x + 1;
+    Brush.Put(row + 3 * x);
+    if (x >= kBlock) x -= kBlock * PaintBlocks(row + 3 * (x - kBlock), x / kBlock, -1, Colour, Brush);
+    for (; x > 0 && Colour.Is(row + 3 * (x - 1));) --x, Brush.Put(row + 3 * x);
+    return x;
+  }
+};
+
+// The pixels not of the border colour, each painted once: the brush colour
+// may be theirs already, so painted pixels are marked.
+struct TBorderRegion {
+  TBitmap& Bitmap;
+  TColourRun Border, Brush;
+  std::vector<std::uint8_t> Taken;
+  bool In(int y, int x) const {
+    return !Taken[Index(y, x)] && !Border.Is(Bitmap.ScanLine(y) + 3 * x);
+  }
+  int TakeRight(int y, int x, int w) {
+    for (; x < w && In(y, x); ++x) Take(y, x);
+    return x;
+  }
+  int TakeLeft(int y, int x) {
+    if (!In(y, x)) return x + 1;
+    Take(y, x);
+    for (; x > 0 && In(y, x - 1);) --x, Take(y, x);
+    return x;
+  }
+
+ private:
+  std::size_t Index(int y, int x) const { return std::size_t(y) * std::size_t(Bitmap.Width()) + std::size_t(x); }
+  void Take(int y, int x) {
+    Brush.Put(Bitmap.ScanLine(y) + 3 * x);
+    Taken[Index(y, x)] = 1;
+  }
+};
+
+// Heckbert's seed fill: each run of a row is found and painted by
+// TakeLeft and TakeRight in one pass, and the rows beside it are scanned
+// only where they may hold more of the region, so a fill of the whole work
+// bitmap costs about one read and one write of it.
+template <class Region>
+void ScanFill(int x, int y, int w, int h, Region& region) {
+  if (!region.In(y, x)) return;
+  // Row Y + Dy is to be scanned under [L, R], a run painted on row Y.
+  struct TSegment {
+    int Y, L, R, Dy;
+  };
+  std::vector<TSegment> todo;
+  auto push = [&](int sy, int l, int r, int dy) {
+    if (sy + dy >= 0 && sy + dy < h) todo.push_back({sy, l, r, dy});
+  };
+  push(y, x, x, 1);
+  push(y + 1, x, x, -1);  // the seed's own row, taken first
+  while (!todo.empty()) {
+    const TSegment s = todo.back();
+    todo.pop_back();
+    const int row = s.Y + s.Dy;
+    int l = region.TakeLeft(row, s.L), end = s.L;
+    if (l <= s.L) {
+      end = region.TakeRight(row, s.L + 1, w);
+      // Parts beyond the segment may lead back round to the row it came from.
+      if (l < s.L) push(row, l, s.L - 1, -s.Dy);
+      push(row, l, end - 1, s.Dy);
+      if (end > s.R + 1) push(row, s.R + 1, end - 1, -s.Dy);
+    }
+    for (int i = end + 1; i <= s.R;) {
+      while (i <= s.R && !region.In(row, i)) ++i;
+      if (i > s.R) break;
+      l = i;
+      end = region.TakeRight(row, i, w);
+      push(row, l, end - 1, s.Dy);
+      if (end > s.R + 1) push(row, s.R + 1, end - 1, -s.Dy);
+      i = end + 1;
+    }
+  }
 }
 
 }  // namespace
@@ -469,39 +634,17 @@ void TCanvas::WideLine(int x0, int y0, int x1, int y1, int width, const TInk& in
 void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
   const int w = FBitmap.Width(), h = FBitmap.Height();
   if (x < 0 || y < 0 || x >= w || y >= h) return;
-  const TColor fillColour = Brush.Color;
-  std::vector<std::uint8_t> visited;
   if (style == TFillStyle::fsSurface) {
-    // Filled pixels no longer match, which ends the fill; unless nothing
+    // Painted pixels no longer match, which ends the fill; unless nothing
     // would change at all.
-    if (fillColour == color) return;
-  } else {
-    visited.assign(std::size_t(w) * std::size_t(h), 0);
+    if (Brush.Color == color) return;
+    TSurfaceRegion region{FBitmap, TColourRun(color), TColourRun(Brush.Color)};
+    ScanFill(x, y, w, h, region);
+    return;
   }
-  auto inside = [&](int px, int py) {
-    const std::uint8_t* p = FBitmap.ScanLine(py) + 3 * px;
-    if (style == TFillStyle::fsSurface) return SameColour(p, color);
-    return !visited[std::size_t(py) * std::size_t(w) + std::size_t(px)] && !SameColour(p, color);
-  };
-  std::vector<TPoint> seeds{{x, y}};
-  while (!seeds.empty()) {
-    const TPoint s = seeds.back();
-    seeds.pop_back();
-    if (!inside(s.x, s.y)) continue;
-    int l = s.x, r = s.x;
-    while (l > 0 && inside(l - 1, s.y)) --l;
-    while (r + 1 < w && inside(r + 1, s.y)) ++r;
-    std::uint8_t* row = FBitmap.ScanLine(s.y);
-    for (int i = l; i <= r; ++i) {
-      PutColour(row + 3 * i, fillColour);
-      if (!visited.empty()) visited[std::size_t(s.y) * std::size_t(w) + std::size_t(i)] = 1;
-    }
-    for (int ny : {s.y - 1, s.y + 1}) {
-      if (ny < 0 || ny >= h) continue;
-      for (int i = l; i <= r; ++i)
-        if (inside(i, ny) && (i == l || !inside(i - 1, ny))) seeds.push_back({i, ny});
-    }
-  }
+  TBorderRegion region{FBitmap, TColourRun(color), TColourRun(Brush.Color),
+                       std::vector<std::uint8_t>(std::size_t(w) * std::size_t(h), 0)};
+  ScanFill(x, y, w, h, region);
 }
 
 void TCanvas::Blit(const TRect& dest, const TBitmap& src, const TRect& srcRect, bool transparent, TColor key) {

@@ -2,13 +2,17 @@
 // the size commands and their limits, the quarter turns of a taken stamp,
 // the hot areas, the listing of the stamp folder and the override file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "ModalScript.h"
@@ -49,6 +53,7 @@ class StampDlgTest : public StoreFixture {
   }
   std::unique_ptr<TStampDlg> Make() { return std::make_unique<TStampDlg>(nullptr, folder); }
   static QRect Box(const QWidget* w) { return w->geometry(); }
+  static const TStampImage& Stamp(const QWidget* w) { return *qobject_cast<const TStampImage*>(w); }
   static void Press(TStampDlg& d, stamp_layout::TCommand command) {
     for (const auto& a : stamp_layout::kHotAreas)
       if (a.Command == command) d.FormMouseUp(Qt::LeftButton, a.Left, a.Top);
@@ -78,7 +83,7 @@ TEST_F(StampDlgTest, ThumbnailAndPreviewKeepTheStampsShapeInSinglePrecision) {
     EXPECT_EQ(Box(d->FThumbnails[0]), QRect(QPoint(4, 4), c.Thumbnail));
     ASSERT_NE(d->FPreview, nullptr);
     EXPECT_EQ(Box(d->FPreview), QRect(QPoint(8, 8), c.Preview));
-    EXPECT_EQ(d->FPreview->Picture()->Width(), c.W);  // the preview holds the full picture
+    EXPECT_EQ(Stamp(d->FPreview).StampWidth(), c.W);
   }
 }
 
@@ -92,9 +97,9 @@ TEST_F(StampDlgTest, SixThumbnailsFillARowAndTheSeventhStartsBelowTheTallest) {
   EXPECT_EQ(Box(d->FThumbnails[2]).height(), 40);
   EXPECT_EQ(Box(d->FThumbnails[6]).topLeft(), QPoint(4, 4 + 40 + 6));
   // The first thumbnail became the preview; clicking another replaces it.
-  EXPECT_EQ(d->FPreview->Picture()->Height(), 40);
+  EXPECT_EQ(Stamp(d->FPreview).StampHeight(), 40);
   d->SelectStamp(d->FThumbnails[2]);
-  EXPECT_EQ(d->FPreview->Picture()->Height(), 80);
+  EXPECT_EQ(Stamp(d->FPreview).StampHeight(), 80);
   EXPECT_EQ(d->ScrollBox2->widget()->findChildren<ui::TImageControl*>().size(), 1u);
 }
 
@@ -221,6 +226,131 @@ TEST_F(StampDlgTest, TakingInAModalRunClosesItAndTakingWithoutPreviewDoesNothing
     d->ChooseStamp(d->FPreview);
   });
   EXPECT_EQ(d->FResultWidth, 50.0f);
+}
+
+namespace {
+
+// A stamp as the chooser has always drawn it, from the whole picture: each
+// shown pixel the rounded mean of the samples at a quarter and three
+// quarters of the area it covers, across and down.
+QImage SampledWhole(const TBitmap& b, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  auto at = [](int i, int half, int from, int to) {
+    return std::min(from - 1, int((std::int64_t(4 * i + 1 + 2 * half) * from) / (4 * std::int64_t(to))));
+  };
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      int sum[3] = {};
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const TColor c = b.Pixel(at(x, dx, b.Width(), size.width()), at(y, dy, b.Height(), size.height()));
+          sum[0] += GetRValue(c), sum[1] += GetGValue(c), sum[2] += GetBValue(c);
+        }
+      image.setPixel(x, y, qRgb((sum[0] + 2) / 4, (sum[1] + 2) / 4, (sum[2] + 2) / 4));
+    }
+  return image;
+}
+
+// What the screen shows of an image.
+QImage Drawn(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// Colours that change at every pixel, so a sample one pixel off shows.
+TBitmap Noise(int w, int h, unsigned seed) {
+  TBitmap b(w, h);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* p = b.ScanLine(y);
+    for (int i = 0; i < 3 * w; ++i) p[i] = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+  }
+  return b;
+}
+
+}  // namespace
+
+// The thumbnails and the preview at every size show the pixels the chooser
+// drew when it held each stamp whole; now it holds none of them whole
+// until one is taken.
+TEST_F(StampDlgTest, ShowsWhatTheWholePictureShowsWithoutHoldingIt) {
+  const struct {
+    const char* Name;
+    int W, H;
+  } cases[] = {
+      {"a-sheet.bmp", 4096, 2872}, {"b-odd.bmp", 101, 77}, {"c-thin.bmp", 3, 97},
+      {"d-strip.bmp", 203, 2},     {"e-dot.bmp", 1, 1},    {"f-small.bmp", 30, 45},
+  };
+  std::vector<TBitmap> wholes;
+  for (const auto& c : cases) {
+    wholes.push_back(Noise(c.W, c.H, unsigned(c.W * 7 + c.H)));
+    wholes.back().SaveToFile(stamps + c.Name);
+  }
+  auto d = Make();
+  d->resize(488, 427);
+  d->FormActivate();
+  ASSERT_EQ(d->FThumbnails.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    ui::TImageControl* thumbnail = d->FThumbnails[i];
+    EXPECT_TRUE(!thumbnail->Picture() || thumbnail->Picture()->Empty());
+    if (thumbnail->width() > 0 && thumbnail->height() > 0) {
+      EXPECT_EQ(Drawn(thumbnail), SampledWhole(wholes[i], thumbnail->size()));
+    }
+    d->SelectStamp(thumbnail);
+    // Every preview size, from the smallest up.
+    for (int k = 0; k < 14; ++k) Press(*d, stamp_layout::kSmaller);
+    for (int k = 0; k < 14; ++k) {
+      SCOPED_TRACE(d->FPreviewSize);
+      EXPECT_TRUE(!d->FPreview->Picture() || d->FPreview->Picture()->Empty());
+      if (d->FPreview->width() > 0 && d->FPreview->height() > 0) {
+        EXPECT_EQ(Drawn(d->FPreview), SampledWhole(wholes[i], d->FPreview->size()));
+      }
+      Press(*d, stamp_layout::kBigger);
+    }
+  }
+  EXPECT_TRUE(d->FChosen->Empty());
+  d->SelectStamp(d->FThumbnails[0]);
+  d->ChooseStamp(d->FPreview);
+  ASSERT_EQ(d->FResult, d->FChosen.get());
+  EXPECT_EQ(std::memcmp(d->FChosen->Bits(), wholes[0].Bits(), wholes[0].ImageSize()), 0);
+}
+
+// A thumbnail is made once for each state of its file: a later showing
+// takes the kept one while the file's identity stays, and reads a file that
+// changed.
+TEST_F(StampDlgTest, ThumbnailsAreMadeAgainOnlyForChangedFiles) {
+  auto write = [&](TColor colour, int w) {
+    TBitmap b(w, 40);
+    b.Canvas().Brush.Color = colour;
+    b.Canvas().FillRect({0, 0, w, 40});
+    b.SaveToFile(stamps + "s.bmp");
+  };
+  auto setTime = [&](long seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (stamps + "s.bmp").c_str(), times, 0), 0);
+  };
+  auto shownColour = [](ui::TImageControl* image) {
+    const QRgb p = Drawn(image).pixel(2, 2);
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+  };
+  write(kCorner, 100);
+  setTime(1000000000);
+  auto d = Make();
+  d->FormActivate();
+  ASSERT_EQ(d->FThumbnails.size(), 1u);
+  EXPECT_EQ(shownColour(d->FThumbnails[0]), kCorner);
+  // The same bytes' length and time: kept, so the new colour does not show.
+  write(0x00FF00, 100);
+  setTime(1000000000);
+  d->FormActivate();
+  EXPECT_EQ(shownColour(d->FThumbnails[0]), kCorner);
+  // A new time: read again.
+  setTime(1000000001);
+  d->FormActivate();
+  EXPECT_EQ(shownColour(d->FThumbnails[0]), TColor(0x00FF00));
+  // A new length at the old time: read again, in its new shape.
+  write(0xFF0000, 50);
+  setTime(1000000000);
+  d->FormActivate();
+  EXPECT_EQ(shownColour(d->FThumbnails[0]), TColor(0xFF0000));
+  EXPECT_EQ(Box(d->FThumbnails[0]).size(), QSize(50, 40));
 }
 
 TEST_F(StampDlgTest, ListingTakesRegularBmpFilesInNameOrder) {

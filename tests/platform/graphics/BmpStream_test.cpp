@@ -127,6 +127,34 @@ TEST(BmpStream, FileRoundTripAndErrorsNameThePath) {
 }
 
 // Pictures written by ImageMagick, checked against its own decoding.
+namespace {
+
+// The rows ReadBmpRows hands over, every third one asked for, laid into a
+// bitmap of the picture's size; the others stay black.
+struct TEveryThirdRow : TBmpRows {
+  TBitmap Got;
+  std::vector<int> Order;
+  void Begin(int width, int height) override {
+    Got.SetSize(width, height);
+    std::memset(Got.Bits(), 0, Got.ImageSize());
+  }
+  bool Wants(int y) const override { return y % 3 == 1; }
+  void Take(int y, const std::uint8_t* pixels) override {
+    std::memcpy(Got.ScanLine(y), pixels, std::size_t(Got.Width()) * 3);
+    Order.push_back(y);
+  }
+};
+
+// What ReadBmpRows must hand over: the loaded picture's wanted rows.
+TBitmap EveryThirdRowOf(const TBitmap& whole) {
+  TBitmap b = whole;
+  for (int y = 0; y < b.Height(); ++y)
+    if (y % 3 != 1) std::memset(b.ScanLine(y), 0, std::size_t(b.Width()) * 3);
+  return b;
+}
+
+}  // namespace
+
 TEST(BmpStream, ReadsForeignDepthsAndTopDownRows) {
   if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   TempDir dir;
@@ -162,6 +190,10 @@ TEST(BmpStream, ReadsForeignDepthsAndTopDownRows) {
     EXPECT_EQ(b.Width(), 23);
     EXPECT_EQ(b.Height(), 13);
     EXPECT_EQ(BitmapToRgb(b), ConvertToRgb(dir, path));
+    TEveryThirdRow rows;
+    ReadBmpRows(path, rows);
+    EXPECT_EQ(BitmapToRgb(rows.Got), BitmapToRgb(EveryThirdRowOf(b)));
+    EXPECT_EQ(rows.Order.size(), 4u);
   }
   // Top-down: the same 24-bit file with its rows reversed and a negative height.
   std::vector<std::uint8_t> file = ReadBytes(dir / "true.bmp");
@@ -176,6 +208,10 @@ TEST(BmpStream, ReadsForeignDepthsAndTopDownRows) {
   TBitmap topDown;
   topDown.LoadFromFile(dir / "topdown.bmp");
   EXPECT_EQ(BitmapToRgb(topDown), ConvertToRgb(dir, dir / "true.bmp"));
+  TEveryThirdRow rows;
+  ReadBmpRows(dir / "topdown.bmp", rows);
+  EXPECT_EQ(BitmapToRgb(rows.Got), BitmapToRgb(EveryThirdRowOf(topDown)));
+  EXPECT_EQ(rows.Order, (std::vector<int>{1, 4, 7, 10}));  // in the file's order, top row first
 }
 
 TEST(BmpStream, PaletteIndexBeyondTheTableReadsBlack) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "PictureFiles.h"
 
@@ -268,6 +271,133 @@ TEST(CanvasFloodFill, SurfaceAndBorderFills) {
   same.Canvas().Brush.Color = clWhite;  // filling white with white
   same.Canvas().FloodFill(2, 2, clWhite, TFillStyle::fsSurface);
   EXPECT_EQ(Count(same, clWhite), 189);
+}
+
+namespace {
+
+// The fill as its definition says: every pixel 4-connected to the seed
+// through pixels of `color` (fsSurface) or not of `color` (fsBorder), in the
+// colours the bitmap had before, takes the brush colour.
+void ReferenceFill(TBitmap& b, int x, int y, TColor color, TFillStyle style, TColor brush) {
+  const int w = b.Width(), h = b.Height();
+  if (x < 0 || y < 0 || x >= w || y >= h) return;
+  if (style == TFillStyle::fsSurface && brush == color) return;
+  const TBitmap before = b;
+  auto in = [&](int px, int py) { return (before.Pixel(px, py) == color) == (style == TFillStyle::fsSurface); };
+  if (!in(x, y)) return;
+  std::vector<bool> seen(std::size_t(w) * h);
+  std::vector<TPoint> queue{{x, y}};
+  seen[std::size_t(y) * w + x] = true;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const TPoint p = queue[i];
+    b.SetPixel(p.x, p.y, brush);
+    const TPoint next[] = {{p.x - 1, p.y}, {p.x + 1, p.y}, {p.x, p.y - 1}, {p.x, p.y + 1}};
+    for (const TPoint& n : next) {
+      if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h || seen[std::size_t(n.y) * w + n.x] || !in(n.x, n.y)) continue;
+      seen[std::size_t(n.y) * w + n.x] = true;
+      queue.push_back(n);
+    }
+  }
+}
+
+// Rows of characters, top row first: '.' white, '#' black, 'r' red, 'b' blue.
+TBitmap Drawn(std::initializer_list<const char*> rows) {
+  const int h = int(rows.size()), w = int(std::strlen(*rows.begin()));
+  TBitmap b(w, h);
+  int y = 0;
+  for (const char* row : rows) {
+    for (int x = 0; x < w; ++x)
+      b.SetPixel(x, y, row[x] == '#' ? clBlack : row[x] == 'r' ? kRed : row[x] == 'b' ? kBlue : clWhite);
+    ++y;
+  }
+  return b;
+}
+
+// A square spiral wall of black on white, one pixel wide with one-pixel
+// corridors: one long region that turns back on itself at every corner.
+TBitmap Spiral(int w, int h) {
+  TBitmap b(w, h);
+  int l = 0, t = 0, r = w - 1, btm = h - 1;
+  for (int side = 0; l <= r && t <= btm; ++side) {
+    switch (side % 4) {
+      case 0: for (int x = l; x <= r; ++x) b.SetPixel(x, t, clBlack); t += 2; break;
+      case 1: for (int y = t - 2; y <= btm; ++y) b.SetPixel(r, y, clBlack); r -= 2; break;
+      case 2: for (int x = r + 2; x >= l; --x) b.SetPixel(x, btm, clBlack); btm -= 2; break;
+      case 3: for (int y = btm + 2; y >= t; --y) b.SetPixel(l, y, clBlack); l += 2; break;
+    }
+  }
+  return b;
+}
+
+TBitmap Checkerboard(int w, int h, int cell) {
+  TBitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((x / cell + y / cell) % 2) b.SetPixel(x, y, clBlack);
+  return b;
+}
+
+// Blobs of three colours from a fixed seed: runs of every length, ending at
+// every offset of an eight-pixel block.
+TBitmap Blobs(int w, int h, unsigned seed, int percentWhite) {
+  TBitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const int v = int((seed >> 16) % 100);
+      b.SetPixel(x, y, v < percentWhite ? clWhite : v % 2 ? clBlack : kRed);
+    }
+  return b;
+}
+
+}  // namespace
+
+TEST(CanvasFloodFill, MatchesAPlainFillOnAwkwardBitmaps) {
+  struct Case {
+    const char* what;
+    TBitmap bitmap;
+  } cases[] = {
+      {"single pixel", TBitmap(1, 1)},
+      {"one row", Drawn({"..#....#..........r......."})},
+      {"one column", Spiral(1, 19)},
+      {"spiral", Spiral(23, 21)},
+      {"wide spiral", Spiral(61, 9)},
+      {"checkerboard of pixels", Checkerboard(19, 11, 1)},
+      {"checkerboard of 3-pixel cells", Checkerboard(37, 14, 3)},
+      {"whole sheet of one colour", TBitmap(45, 13)},
+      {"pockets reached only round a bend",
+       Drawn({"..........", ".########.", ".#......#.", ".#.####.#.", ".#.#..#.#.", ".#.#.##.#.", ".#.#....#.",
+              ".#.######.", ".#........", ".#########"})},
+      {"colours along the edges",
+       Drawn({"r.......b", "#.#.#.#.#", ".........", "b#r#b#r#.", "........r"})},
+      {"thin blobs", Blobs(29, 17, 7, 55)},
+      {"dense blobs", Blobs(33, 12, 11, 75)},
+      {"sparse blobs", Blobs(17, 23, 3, 40)},
+      {"long runs with rare breaks", Blobs(203, 7, 13, 97)},
+  };
+  const TColor brushes[] = {RGB(0, 200, 0), clBlack, clWhite};
+  for (Case& c : cases) {
+    const TBitmap& b = c.bitmap;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x)
+        for (TFillStyle style : {TFillStyle::fsSurface, TFillStyle::fsBorder})
+          for (TColor color : {b.Pixel(x, y), clBlack})
+            for (TColor brush : brushes) {
+              TBitmap ours = b, expected = b;
+              ours.Canvas().Brush.Color = brush;
+              ours.Canvas().FloodFill(x, y, color, style);
+              ReferenceFill(expected, x, y, color, style, brush);
+              ASSERT_TRUE(std::memcmp(ours.Bits(), expected.Bits(), ours.ImageSize()) == 0)
+                  << c.what << ": seed " << x << ", " << y << (style == TFillStyle::fsSurface ? " surface" : " border")
+                  << " of " << std::hex << color << " with " << brush;
+            }
+  }
+  // The work bitmap, every pixel and the rows' padding compared.
+  TBitmap sheet = Blobs(4096, 2872, 5, 70), expected = sheet;
+  sheet.Canvas().Brush.Color = kBlue;
+  sheet.Canvas().FloodFill(2000, 1400, sheet.Pixel(2000, 1400), TFillStyle::fsSurface);
+  ReferenceFill(expected, 2000, 1400, expected.Pixel(2000, 1400), TFillStyle::fsSurface, kBlue);
+  EXPECT_TRUE(std::memcmp(sheet.Bits(), expected.Bits(), sheet.ImageSize()) == 0);
 }
 
 TEST(CanvasFloodFill, WholeWorkBitmapWithoutRecursion) {
