@@ -415,8 +415,13 @@ class TZumo3Win : public ui::TForm {
   void DrawPictureBackground(TBitmap& work, float u, float ox, float oy);
   void DrawPageBackground(TBitmap& surface, bool landscape, float k, int paperW);
   bool FInCloseQuery = false;
+  // The play position the close-time outputs take: while a replay runs, the
+  // one it began at, for a replay is only a view of the sheet.
+  int SheetPosition() const;
   // --- navigation (Navigation.cpp)
   void SetPlayPosition(int position);
+  // The play position when the running replay began.
+  std::int32_t FReplayStart = 0;
   TVEXAPenData* NextItemToDraw();
   // --- command line (CommandLine.cpp): the arguments after the program's
   // path, and what each kind of argument does

@@ -235,7 +235,7 @@ void TZumo3Win::RememberUnreadFile(const std::string& path) {
 void TZumo3Win::WriteCloseStrokeFile() {
   // A view-only document away from its start is not written, as by the
   // save command, and without its message.
-  if (FOutStrokePath.empty() || (FViewOnly && PlayerBar->Position() != 0)) return;
+  if (FOutStrokePath.empty() || (FViewOnly && SheetPosition() != 0)) return;
   const auto target = IdentityOf(FOutStrokePath);
   std::string reason;
   if (target && std::find(FUnreadFiles.begin(), FUnreadFiles.end(), *target) != FUnreadFiles.end())

@@ -595,6 +595,38 @@ TEST_F(CloseOutput, StrokeFileNeverReplacesAFileTheCommandLineCouldNotRead) {
   EXPECT_EQ(back.LoadFromFile(fresh), 0);
 }
 
+// A replay is a view: a close while it runs (at its third stroke here)
+// writes the sheet as it stood when the replay began, the stroke file and
+// the picture alike: all eight strokes, or the six a step back had left.
+TEST_F(CloseOutput, ACloseDuringAReplayWritesTheSheetAsItStoodBefore) {
+  for (const int shown : {8, 6}) {
+    SCOPED_TRACE(shown);
+    w.reset();  // one window at a time: each binds and frees the codec
+    w = wintest::MakeWindow();
+    for (int i = 0; i < 8; ++i) AddLine(Doc(), 100, 60 + 80.0f * float(i), 30);
+    ShowAll();
+    A::FGotoTarget(*w) = shown;
+    w->GotoPointExecute(nullptr);
+    A::FOutStrokePath(*w) = env->Root + "out.stk";
+    A::FOutPicturePath(*w) = env->Root + "out.bmp";
+    Size(1024, 718);
+    w->DataPlayExecute(nullptr);
+    w->Timer2->stop();  // the test drives the ticks
+    const int at = shown == 8 ? 3 : 7;
+    for (int ticks = 0; ticks < 1000 && !(Position() == at && A::FStrokeUnfinished(*w)); ++ticks)
+      w->Timer2Timer(nullptr);
+    ASSERT_EQ(Position(), at);
+    ASSERT_TRUE(A::FReplaying(*w));
+    EXPECT_TRUE(w->close());
+    TPenReplay2 back(1024, 718);
+    ASSERT_EQ(back.LoadFromFile(env->Root + "out.stk"), 0);
+    EXPECT_EQ(back.GetCount(), shown);
+    TBitmap picture;
+    picture.LoadFromFile(env->Root + "out.bmp");
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Dark(picture.Pixel(200, 60 + 80 * i)), i < shown) << "stroke " << i + 1;
+  }
+}
+
 TEST_F(CloseOutput, PictureThatCannotBeWrittenIsToldOnceAndTheWindowCloses) {
   A::FOutStrokePath(*w) = env->Root + "out.stk";
   A::FOutPicturePath(*w) = env->Root + "out.bmp";
