@@ -163,8 +163,7 @@ void TZumo3Win::OpenCommandLineFile(const std::string& path) {
   FZoomIndex = 0;
   RadioButton1->SetChecked(true);
   RadioButton1Click(RadioButton1);  // also when it was selected already
-  FDocument = std::move(read);
-  FViewOnly = viewOnly;
+  TakeDocument(std::move(read), viewOnly);
   PlayerBar->SetPosition(0);
   PlayerBar->SetMax(FDocument->GetCount());
   PlayerBar->SetSelEnd(0);

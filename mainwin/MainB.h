@@ -455,6 +455,8 @@ class TZumo3Win : public ui::TForm {
   // failed (its message shown), and the document shown stays. A failed open
   // is remembered, and an error of the reading goes on once remembered.
   std::unique_ptr<TPenReplay2> ReadForOpen(const std::string& path, bool sample, bool& viewOnly);
+  // A document ReadForOpen gave becomes the working document.
+  void TakeDocument(std::unique_ptr<TPenReplay2> read, bool viewOnly);
   // A stroke file that could not be opened (or was refused), as the file it
   // names, so the close never writes another sheet over it.
   void RememberUnreadFile(const std::string& path);

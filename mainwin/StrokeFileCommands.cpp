@@ -150,6 +150,13 @@ std::unique_ptr<TPenReplay2> TZumo3Win::ReadForOpen(const std::string& path, boo
   return read;
 }
 
+void TZumo3Win::TakeDocument(std::unique_ptr<TPenReplay2> read, bool viewOnly) {
+  // The save options dialog, should it be open, estimates the sheet shown.
+  if (SaveStkDlg && SaveStkDlg->FDocument == FDocument.get()) SaveStkDlg->FDocument = read.get();
+  FDocument = std::move(read);
+  FViewOnly = viewOnly;
+}
+
 void TZumo3Win::DataOpenExecute(TObject*) {
   DataOpenDialog.InitialDir = FSavePath;
   if (!DataOpenDialog.Execute()) return;
@@ -159,8 +166,7 @@ void TZumo3Win::DataOpenExecute(TObject*) {
   DataStopExecute(nullptr);
   FStrokeUnfinished = false;
   WriteClearExecute(nullptr);
-  FDocument = std::move(read);
-  FViewOnly = viewOnly;
+  TakeDocument(std::move(read), viewOnly);
   FZoomIndex = 0;
   RadioButton1->SetChecked(true);
   RadioButton1Click(RadioButton1);
