@@ -37,6 +37,11 @@ void BoundedCopy(TNameBuffer& buffer, const char* text) {
 
 void BoundedCopy(TNameBuffer& buffer, const std::string& text) { BoundedCopy(buffer, text.c_str()); }
 
+void FieldCopy(TNameBuffer& buffer, const std::string& text) {
+  std::memset(buffer, 0, kNameBufferSize);
+  std::memcpy(buffer, text.c_str(), strnlen(text.c_str(), kNameBufferSize));
+}
+
 void BoundedCopyTyped(TNameBuffer& buffer, const std::string& text) {
   const std::size_t length = strnlen(text.c_str(), kNameBufferSize);
   std::size_t cut = std::min(length, kNameBufferSize - 1);

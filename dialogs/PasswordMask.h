@@ -17,6 +17,10 @@ using TPasswordMask = std::uint8_t[kPasswordMaskSize];
 // buffer is zero-filled and the last byte forced to 0.
 void BoundedCopy(TNameBuffer& buffer, const char* text);
 void BoundedCopy(TNameBuffer& buffer, const std::string& text);
+// Copies a stored text whole: up to its first zero, at most 256 bytes, the
+// rest zero-filled; a text of 256 bytes fills the buffer with no zero, as a
+// stroke file keeps its author.
+void FieldCopy(TNameBuffer& buffer, const std::string& text);
 // Copies text a user typed: as above, but a text too long for the buffer is
 // cut after its last whole UTF-8 character that fits, so the buffer never
 // ends inside a character.

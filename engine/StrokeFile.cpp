@@ -15,19 +15,22 @@
 #include "engine/StrokeImage.h"
 #include "platform/shell/FileReplace.h"
 #include "platform/shell/Files.h"
-#include "platform/shell/ShellFolders.h"
+#include "platform/shell/RunFolder.h"
 
 namespace stroke_file {
 
-int CreatePrivateFile(const std::string& path) {
-  ::unlink(path.c_str());
-  return shell::CreateUnnamedFile(shell::FolderOf(path), path);
-}
-
-int CreateImageFile(const std::string& path) {
-  const int fd = CreatePrivateFile(path + ".tmp");
-  if (fd >= 0 || (errno != EACCES && errno != EPERM)) return fd;
-  return CreatePrivateFile(shell::TemporaryFolder() + "/.zumo-save-" + std::to_string(::getpid()) + ".tmp");
+int CreateImageFile() {
+  int fd = -1, error = 0;
+  {
+    // The folder goes at the end of this block; the file lives on through
+    // its descriptor.
+    shell::TRunFolder folder;
+    const std::string path = folder.File("plain-image");
+    fd = path.empty() ? -1 : shell::CreateUnnamedFile(shell::FolderOf(path), path);
+    error = errno;
+  }
+  errno = error;
+  return fd;
 }
 
 bool ReadBack(int fd, std::vector<std::uint8_t>& bytes) {
@@ -141,22 +144,30 @@ int TPenReplay2::SaveToFile(const std::string& path, int step, const char* autho
   CopyText(FPassword, password);
   TScratchBytes imageScratch, encodedScratch;
   std::vector<std::uint8_t>& image = *imageScratch;
+  // Each failure leaves its reason in errno for the caller's message.
+  const auto fail = [](int error) {
+    errno = error;
+    return 1;
+  };
   try {
+    int error = 0;
     {
-      // Unnamed (see CreatePrivateFile), so closing it is deleting it.
-      const shell::TFileDescriptor temp(stroke_file::CreateImageFile(path));
+      // Unnamed (see CreateImageFile), so closing it is deleting it.
+      const shell::TFileDescriptor temp(stroke_file::CreateImageFile());
       if (!temp.Opened()) return 1;
       stroke_image::BuildImage(*this, step, image);
-      if (!shell::WriteAll(temp.Get(), image.data(), image.size())) return 1;
-      if (!stroke_file::ReadBack(temp.Get(), image)) return 1;
+      if (!shell::WriteAll(temp.Get(), image.data(), image.size())) error = errno;
+      else if (!stroke_file::ReadBack(temp.Get(), image)) error = EIO;  // not what was written
     }
+    if (error) return fail(error);
     std::vector<unsigned char>& encoded = *encodedScratch;
+    // Larger than the codec takes, or out of its memory.
     if (image.size() > std::size_t(INT_MAX) ||
         CodecEncodeImage(image.data(), int(image.size()), encoded) != 0)
-      return 1;
+      return fail(EFBIG);
     return stroke_file::ReplaceFile(path, encoded.data(), encoded.size()) ? 0 : 1;
   } catch (const std::bad_alloc&) {
-    return 1;
+    return fail(ENOMEM);
   }
 }
 

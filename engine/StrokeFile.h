@@ -1,8 +1,8 @@
 #pragma once
 // File helpers of the stroke-file writer and reader. The writer's temporary
-// file holds the password as typed, so it is private to the owner, never
-// reached through a link planted at its name, and has no name at all where
-// the file system allows: a killed process leaves nothing of it. The reader
+// file holds the password as typed, so it is private to the owner, lies in
+// a folder only this process can reach, and has no name at all where the
+// file system allows: a killed process leaves nothing of it. The reader
 // decodes in memory and writes nothing.
 #include <cstddef>
 #include <cstdint>
@@ -11,16 +11,12 @@
 
 namespace stroke_file {
 
-// Creates a temporary file in the folder of path, readable and writable by
-// the owner only, without a name (or, where the file system cannot, at path
-// and unlinked at once). Whatever is at path (a stale file, a symbolic link)
-// is removed first, never followed. Returns an open read-write descriptor,
-// or -1.
-int CreatePrivateFile(const std::string& path);
-// The save's temporary file for the stroke file at path: path + ".tmp" as
-// CreatePrivateFile makes it, or, where the folder may not be written (the
-// file itself then is, in place), one in the temporary folder.
-int CreateImageFile(const std::string& path);
+// The save's temporary file for the plain image, readable and writable by
+// the owner only: without a name where the file system allows, else named
+// and unlinked at once, in a folder of its own (see shell::TRunFolder) that
+// is gone again when this returns. Nothing beside the stroke file is
+// touched. Returns an open read-write descriptor, or -1 with errno set.
+int CreateImageFile();
 
 // Writes bytes as the whole stroke file at path, through shell::ReplaceFile
 // (a link at path stays, and the file it leads to gets the bytes; only a

@@ -137,7 +137,7 @@ void TZumo3Win::CallOptionExecute(TObject*) {
   constexpr auto at = TSettingsReader::Reload;
   std::fill(std::begin(FAuthor), std::end(FAuthor), 0);
   std::fill(std::begin(FPassword), std::end(FPassword), 0);
-  BoundedCopy(FAuthor, ReadSetting(TTextSetting::Author));
+  FieldCopy(FAuthor, ReadSetting(TTextSetting::Author));  // all of its 256 bytes
   RegReadPassword(FPassword, FPasswordMask);
   FPrintScale = float(ReadSetting(TIntSetting::PrintScale, at) * 0.01);
   ReadSetting(TIntSetting::BitmapScale, at);  // read without effect
@@ -149,27 +149,21 @@ void TZumo3Win::CallOptionExecute(TObject*) {
   BuildPressureCurve();
 }
 
-// A stroke file: read into the working document whole, at 100 %, with the
-// play position after its last item. Unlike the open command there is no
-// dialog and no grid offer; of several files the last one read stays.
+// A stroke file: read whole, at 100 %, with the play position after its
+// last item. Unlike the open command there is no dialog and no grid offer;
+// of several files the last one read stays, and one that cannot be read
+// leaves the sheet as it was.
 void TZumo3Win::OpenCommandLineFile(const std::string& path) {
+  DataOpenDialog.FileName = path;
+  bool viewOnly = false;
+  // A reading that raised an error (a picture, memory) ends the command line.
+  std::unique_ptr<TPenReplay2> read = ReadForOpen(path, false, viewOnly);
+  if (!read) return;
   FStrokeUnfinished = false;
   FZoomIndex = 0;
   RadioButton1->SetChecked(true);
   RadioButton1Click(RadioButton1);  // also when it was selected already
-  DataOpenDialog.FileName = path;
-  bool read = false;
-  try {
-    const int result = FDocument->LoadFromFile(path);
-    ShowLoadResult(FDocument.get(), result);
-    read = !ApplyOwnershipRule() && result == 0;
-  } catch (...) {
-    // A reading that raised an error (a picture, memory) read the file in
-    // part at most: it ends the command line, and the file is not written over.
-    RememberUnreadFile(path);
-    throw;
-  }
-  if (!read) RememberUnreadFile(path);
+  TakeDocument(std::move(read), viewOnly);
   PlayerBar->SetPosition(0);
   PlayerBar->SetMax(FDocument->GetCount());
   PlayerBar->SetSelEnd(0);

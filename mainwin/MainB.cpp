@@ -108,7 +108,7 @@ bool TZumo3Win::ReadAuthorAndSettings() {
   std::fill(std::begin(FAuthor), std::end(FAuthor), 0);
   std::fill(std::begin(FPassword), std::end(FPassword), 0);
   BuildPasswordMask(FPasswordMask);
-  BoundedCopy(FAuthor, ReadSetting(TTextSetting::Author));
+  FieldCopy(FAuthor, ReadSetting(TTextSetting::Author));  // all of its 256 bytes
   RegReadPassword(FPassword, FPasswordMask);
   if (FAuthor[0] == 0) AskFirstAuthor();
   ReadSettings();

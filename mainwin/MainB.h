@@ -216,9 +216,11 @@ class TZumo3Win : public ui::TForm {
   void OpenWordGNDExecute(TObject* Sender);
   // The message of a reading result of that document; 0 shows none.
   void ShowLoadResult(TPenReplay2* document, int result);
-  // After FDocument was read: refuses or limits another author's file; true
-  // when it refused it, leaving the document empty.
-  bool ApplyOwnershipRule();
+  // What a freshly read document may become, with the message of a refusal
+  // or of view only: another author's file may be refused, or shown for
+  // viewing only (never a sample).
+  enum class TOwnership { kEditable, kViewOnly, kRefused };
+  TOwnership ApplyOwnershipRule(const TPenReplay2& document, bool sample);
   // FDocument's background into the window and the background chooser.
   void TakeDocumentBackground();
   // Offers the grid stored in a freshly read FDocument or FSampleDocument;
@@ -414,8 +416,13 @@ class TZumo3Win : public ui::TForm {
   void DrawPictureBackground(TBitmap& work, float u, float ox, float oy);
   void DrawPageBackground(TBitmap& surface, bool landscape, float k, int paperW);
   bool FInCloseQuery = false;
+  // The play position the close-time outputs take: while a replay runs, the
+  // one it began at, for a replay is only a view of the sheet.
+  int SheetPosition() const;
   // --- navigation (Navigation.cpp)
   void SetPlayPosition(int position);
+  // The play position when the running replay began.
+  std::int32_t FReplayStart = 0;
   TVEXAPenData* NextItemToDraw();
   // --- command line (CommandLine.cpp): the arguments after the program's
   // path, and what each kind of argument does
@@ -447,8 +454,15 @@ class TZumo3Win : public ui::TForm {
   // The stroke file the command line asked for at close; what cannot be
   // written is told as a failed save is.
   void WriteCloseStrokeFile();
-  // A command-line stroke file that could not be read (or was refused), as
-  // the file it names, so the close never writes the empty document over it.
+  // Reads path into a document of its own for the open, sample or
+  // command-line opening, under the ownership rule: null when the open
+  // failed (its message shown), and the document shown stays. A failed open
+  // is remembered, and an error of the reading goes on once remembered.
+  std::unique_ptr<TPenReplay2> ReadForOpen(const std::string& path, bool sample, bool& viewOnly);
+  // A document ReadForOpen gave becomes the working document.
+  void TakeDocument(std::unique_ptr<TPenReplay2> read, bool viewOnly);
+  // A stroke file that could not be opened (or was refused), as the file it
+  // names, so the close never writes another sheet over it.
   void RememberUnreadFile(const std::string& path);
   std::vector<TFileIdentity> FUnreadFiles;
 };

@@ -144,6 +144,7 @@ void TZumo3Win::GotoPointExecute(TObject*) {
 }
 
 void TZumo3Win::DataPlayExecute(TObject*) {
+  if (!FReplaying) FReplayStart = PlayerBar->Position();
   if (PlayerBar->Position() == PlayerBar->Max()) GotoFirstExecute(nullptr);
   FReplayRate = ReadSetting(TIntSetting::ReplayRate, TSettingsReader::Program);
   FReplaying = true;

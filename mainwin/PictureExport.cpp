@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -71,6 +72,19 @@ class TPictureMapping : public sheet::TMapping {
 
  private:
   sheet::TLetterbox B;
+};
+
+// Makes item the document's current one for as long as it lives.
+class TCurrentItem {
+ public:
+  TCurrentItem(TPenReplay& doc, TVEXAPenData* item) : FDoc(doc), FOld(doc.FCurrent) { doc.FCurrent = item; }
+  ~TCurrentItem() { FDoc.FCurrent = FOld; }
+  TCurrentItem(const TCurrentItem&) = delete;
+  TCurrentItem& operator=(const TCurrentItem&) = delete;
+
+ private:
+  TPenReplay& FDoc;
+  TVEXAPenData* FOld;
 };
 
 void CopyWhole(TBitmap& work, const TRect& dest, const TBitmap& picture) {
@@ -157,11 +171,21 @@ void TZumo3Win::SavePicExecute(TObject*) {
   WritePicture(choice.Path, choice.Jpeg);
 }
 
+int TZumo3Win::SheetPosition() const {
+  return FReplaying ? std::min(FReplayStart, FDocument->GetCount()) : PlayerBar->Position();
+}
+
 bool TZumo3Win::FormCloseQuery() {
   // A close asked for while this one shows a message is this one.
   if (FInCloseQuery) return true;
   FInCloseQuery = true;
   FRunFolder.Remove();
+  // Both outputs take the items up to the current one, which a running
+  // replay has moved.
+  const int position = SheetPosition();
+  const TCurrentItem sheet(*FDocument, !FReplaying ? FDocument->GetCurrent()
+                                       : position > 0 ? FDocument->GotoIndex(position - 1, false)
+                                                      : nullptr);
   WriteCloseStrokeFile();
   if (!FOutPicturePath.empty()) {
     // A picture that cannot be written is told once; the window closes all

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -83,6 +84,11 @@ std::optional<TFileIdentity> IdentityOf(const std::string& path) {
   return TFileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
 }
 
+// Message line 1 with the file and the reason, as a failed export names them.
+std::string SaveFailure(const std::string& line, const std::string& path, const std::string& reason) {
+  return line + "\n" + path + ": " + reason;
+}
+
 int FirstIndexOf(const std::int32_t (&values)[20], std::int32_t v) {
   for (int i = 0; i < 20; ++i)
     if (values[i] == v) return i;
@@ -117,21 +123,53 @@ void TZumo3Win::DataSaveExecute(TObject*) {
     FDocument->FGridCell = FDocument->FGridOrigin = FDocument->FGridCount = 0;
   }
   if (FDocument->SaveToFile(path, SaveStkDlg->FSamplingStep, FAuthor, FPassword) != 0)
-    ui::ShowMessage(FMessages->Strings(kSaveFailed), this);
+    ui::ShowMessage(SaveFailure(FMessages->Strings(kSaveFailed), path, std::strerror(errno)), this);
+}
+
+std::unique_ptr<TPenReplay2> TZumo3Win::ReadForOpen(const std::string& path, bool sample, bool& viewOnly) {
+  auto read = std::make_unique<TPenReplay2>(ImgA->Width(), ImgA->Height());
+  const TPenReplay2& like = sample ? *FSampleDocument : *FDocument;
+  std::memcpy(read->FTempPath, like.FTempPath, sizeof read->FTempPath);
+  read->SetPenColor(like.FPenColor);
+  read->SetStampColor(like.FStampColor);
+  int result = 0;
+  try {
+    result = read->LoadFromFile(path);
+  } catch (...) {
+    // A picture or memory error: the items before it are no open.
+    RememberUnreadFile(path);
+    throw;
+  }
+  ShowLoadResult(read.get(), result);
+  const TOwnership ownership = result == 0 ? ApplyOwnershipRule(*read, sample) : TOwnership::kRefused;
+  if (ownership == TOwnership::kRefused) {
+    RememberUnreadFile(path);
+    return nullptr;
+  }
+  viewOnly = ownership == TOwnership::kViewOnly;
+  return read;
+}
+
+void TZumo3Win::TakeDocument(std::unique_ptr<TPenReplay2> read, bool viewOnly) {
+  // The save options dialog, should it be open, estimates the sheet shown.
+  if (SaveStkDlg && SaveStkDlg->FDocument == FDocument.get()) SaveStkDlg->FDocument = read.get();
+  FDocument = std::move(read);
+  FViewOnly = viewOnly;
 }
 
 void TZumo3Win::DataOpenExecute(TObject*) {
   DataOpenDialog.InitialDir = FSavePath;
   if (!DataOpenDialog.Execute()) return;
+  bool viewOnly = false;
+  std::unique_ptr<TPenReplay2> read = ReadForOpen(DataOpenDialog.FileName, false, viewOnly);
+  if (!read) return;
   DataStopExecute(nullptr);
   FStrokeUnfinished = false;
   WriteClearExecute(nullptr);
+  TakeDocument(std::move(read), viewOnly);
   FZoomIndex = 0;
   RadioButton1->SetChecked(true);
   RadioButton1Click(RadioButton1);
-  const int result = FDocument->LoadFromFile(DataOpenDialog.FileName);
-  ShowLoadResult(FDocument.get(), result);
-  ApplyOwnershipRule();
   PlayerBar->SetPosition(0);
   PlayerBar->SetMax(FDocument->GetCount());
   PlayerBar->SetSelEnd(0);
@@ -150,21 +188,13 @@ void TZumo3Win::OpenWordGNDExecute(TObject*) {
   if (!OpenSampleDialog.Execute()) {
     FSampleShown = false;
   } else {
+    bool viewOnly = false;  // no matter for tracing over a sample
+    std::unique_ptr<TPenReplay2> read = ReadForOpen(OpenSampleDialog.FileName, true, viewOnly);
+    if (!read) return;  // the sample shown before stays
     FSampleRenderer->Clear();
     FSampleOverviewRenderer->Clear();
-    FSampleDocument->Clear();
-    const int result = FSampleDocument->LoadFromFile(OpenSampleDialog.FileName);
-    ShowLoadResult(FSampleDocument.get(), result);
-    if (result == 0)
-      FSampleShown = true;
-    else if (result <= 3)
-      FSampleShown = false;
-    // The permission to edit does not matter for tracing over a sample.
-    if (FSampleShown && !IsOwnDocument(*FSampleDocument) && !(FSampleDocument->FPermissions & 1)) {
-      ui::ShowMessage(FMessages->Strings(kOthersMayNotOpen), this);
-      FSampleDocument->Clear();
-      FSampleShown = false;
-    }
+    FSampleDocument = std::move(read);
+    FSampleShown = true;
   }
   RenderSample();
   OfferStoredGrid(FSampleDocument.get());
@@ -191,20 +221,16 @@ void TZumo3Win::ShowLoadResult(TPenReplay2* document, int result) {
   }
 }
 
-bool TZumo3Win::ApplyOwnershipRule() {
-  const bool own = IsOwnDocument(*FDocument);
-  FViewOnly = 0;
-  if (own) return false;
-  if (!(FDocument->FPermissions & 1)) {
+TZumo3Win::TOwnership TZumo3Win::ApplyOwnershipRule(const TPenReplay2& document, bool sample) {
+  if (IsOwnDocument(document)) return TOwnership::kEditable;
+  if (!(document.FPermissions & 1)) {
     ui::ShowMessage(FMessages->Strings(kOthersMayNotOpen), this);
-    FDocument->Clear();  // nothing of the file stays
-    return true;
+    return TOwnership::kRefused;
   }
-  if (!(FDocument->FPermissions & 2)) {
-    ui::ShowMessage(FMessages->Strings(kOthersMayNotEdit), this);
-    FViewOnly = 1;
-  }
-  return false;
+  // The permission to edit does not matter for tracing over a sample.
+  if (sample || (document.FPermissions & 2)) return TOwnership::kEditable;
+  ui::ShowMessage(FMessages->Strings(kOthersMayNotEdit), this);
+  return TOwnership::kViewOnly;
 }
 
 void TZumo3Win::RememberUnreadFile(const std::string& path) {
@@ -215,11 +241,14 @@ void TZumo3Win::RememberUnreadFile(const std::string& path) {
 void TZumo3Win::WriteCloseStrokeFile() {
   // A view-only document away from its start is not written, as by the
   // save command, and without its message.
-  if (FOutStrokePath.empty() || (FViewOnly && PlayerBar->Position() != 0)) return;
+  if (FOutStrokePath.empty() || (FViewOnly && SheetPosition() != 0)) return;
   const auto target = IdentityOf(FOutStrokePath);
-  const bool unread = target && std::find(FUnreadFiles.begin(), FUnreadFiles.end(), *target) != FUnreadFiles.end();
-  if (unread || FDocument->SaveToFileDefault(FOutStrokePath) != 0)
-    ui::ShowMessage(FMessages->Strings(kSaveFailed), this);
+  std::string reason;
+  if (target && std::find(FUnreadFiles.begin(), FUnreadFiles.end(), *target) != FUnreadFiles.end())
+    reason = "it could not be opened in this run, so it is not written over";
+  else if (FDocument->SaveToFileDefault(FOutStrokePath) != 0)
+    reason = std::strerror(errno);
+  if (!reason.empty()) ui::ShowMessage(SaveFailure(FMessages->Strings(kSaveFailed), FOutStrokePath, reason), this);
 }
 
 void TZumo3Win::TakeDocumentBackground() {

@@ -26,6 +26,7 @@
 #include "platform/shell/ProcessSignals.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -714,13 +715,19 @@ class StrokeFileTest : public testing::Test {
  protected:
   void SetUp() override {
     FDir = testfolder::Fresh("zumo-stroke");
+    // The saves' own folders are made here, where a test can see them.
+    FRun = testfolder::Fresh("zumo-stroke-run");
+    FRunEnv = std::make_unique<testenv::TScopedEnv>("XDG_RUNTIME_DIR", FRun.string());
     ASSERT_EQ(LoadCodecLibrary(), 1) << GetCodecErrorText();
   }
   void TearDown() override {
     std::error_code ignored;
     fs::permissions(FDir, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(FDir, ignored);
+    FRunEnv.reset();
+    fs::remove_all(FRun, ignored);
   }
+  bool RunFolderEmpty() const { return fs::is_empty(FRun); }
   std::string Path(const std::string& name) const { return (FDir / name).string(); }
   // A reader whose temporary name, which reading leaves alone, lies in this
   // test's folder.
@@ -762,7 +769,8 @@ class StrokeFileTest : public testing::Test {
     return n == names.size();
   }
 
-  fs::path FDir;
+  fs::path FDir, FRun;
+  std::unique_ptr<testenv::TScopedEnv> FRunEnv;
 };
 
 TEST_F(StrokeFileTest, SaveAndLoadThroughTheCodec) {
@@ -916,14 +924,48 @@ TEST_F(StrokeFileTest, OpensUnderAFileSizeLimitBelowItsDecodedImage) {
   EXPECT_EQ(status, 0) << "the result of the open; 9: read, but not whole";
 }
 
-TEST_F(StrokeFileTest, SaveTempFileNeverFollowsALinkAtItsName) {
-  const Bytes victim = {'k', 'e', 'e', 'p'};
+// The plain image is made in a folder of the save's own, so nothing beside
+// the target is touched but by the writer: what stands at the name the
+// temporary file once took (a user's own file, a planted link, root's file
+// behind another user's link in a sticky folder, where the save itself is
+// refused) stays as it was, and the save's folder goes with the save.
+TEST_F(StrokeFileTest, SaveTouchesNothingBesideItsTarget) {
+  const Bytes mine = {'m', 'i', 'n', 'e'}, victim = {'k', 'e', 'e', 'p'};
+  Store(Path("sheet.stk.tmp"), mine);
   Store(Path("victim"), victim);
   fs::create_symlink(Path("victim"), Path("s.stk.tmp"));
-  TPenReplay2 doc(1024, 718);
-  EXPECT_EQ(doc.SaveToFile(Path("s.stk"), 1, "a", "secret"), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    fs::create_directories(FDir / "roots");
+    Store(Path("roots/x.stk.tmp"), victim);
+    fs::create_directories(FDir / "shared");
+    ::chmod(Path("shared").c_str(), 01777);
+    fs::create_symlink(Path("roots"), Path("shared/sub"));
+    ASSERT_EQ(::lchown(Path("shared/sub").c_str(), hostile::TOrdinaryUser::kNobody, hostile::TOrdinaryUser::kNobody), 0);
+  }
+  const struct {
+    const char* target;
+    int result;
+  } cases[] = {{"sheet.stk", 0}, {"s.stk", 0}, {"shared/sub/x.stk", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    if (c.result != 0 && !root) continue;  // another user's link needs root to plant
+    TPenReplay2 doc(1024, 718);
+    AddStroke(doc, 7);
+    EXPECT_EQ(doc.SaveToFile(Path(c.target), 1, "a", "secret"), c.result);
+    EXPECT_TRUE(RunFolderEmpty());
+  }
+  EXPECT_EQ(Load(Path("sheet.stk.tmp")), mine);
+  EXPECT_TRUE(fs::is_symlink(Path("s.stk.tmp")) && fs::read_symlink(Path("s.stk.tmp")) == Path("victim"));
   EXPECT_EQ(Load(Path("victim")), victim);
-  EXPECT_TRUE(OnlyThese({"s.stk", "victim"}));
+  if (root) {
+    EXPECT_EQ(Load(Path("roots/x.stk.tmp")), victim);
+    EXPECT_FALSE(fs::exists(Path("roots/x.stk")));
+  }
+  EXPECT_TRUE(OnlyThese(root ? std::initializer_list<const char*>{"sheet.stk", "sheet.stk.tmp", "s.stk", "s.stk.tmp",
+                                                                     "victim", "roots", "shared"}
+                             : std::initializer_list<const char*>{"sheet.stk", "sheet.stk.tmp", "s.stk", "s.stk.tmp",
+                                                                     "victim"}));
 }
 
 TEST_F(StrokeFileTest, PictureErrorComesAfterTheTempFileIsGone) {
@@ -936,11 +978,14 @@ TEST_F(StrokeFileTest, PictureErrorComesAfterTheTempFileIsGone) {
   EXPECT_TRUE(OnlyThese({"p.stk"}));
 }
 
+// The writer finds the folder missing, and says so in errno; nothing is made.
 TEST_F(StrokeFileTest, SaveIntoAMissingFolderFails) {
   TPenReplay2 doc(1024, 718);
-  std::memcpy(doc.FMagic, "ZUmo", 4);
+  errno = 0;
   EXPECT_EQ(doc.SaveToFile(Path("nowhere/x.stk"), 1, nullptr, nullptr), 1);
-  EXPECT_EQ(std::string(doc.FMagic, 4), "ZUmo") << "failed before the header was built";
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(OnlyThese({}));
+  EXPECT_TRUE(RunFolderEmpty());
 }
 
 TEST_F(StrokeFileTest, SaveReplacesAnExistingFileKeepingItsMode) {
@@ -1064,14 +1109,11 @@ TEST_F(StrokeFileTest, FailedFinalWriteLeavesTheOldFileWhole) {
   EXPECT_TRUE(OnlyThese({"w.stk"})) << "no half-written file is left beside it";
 }
 
-// The temporary file has no name at all; whatever stood at its name (here a
-// link) is removed, never followed.
-TEST_F(StrokeFileTest, PrivateFilesAreOwnerOnlyUnnamedAndReplaceALink) {
+// The temporary file is the owner's alone and has no name at all, and the
+// folder it was made in is gone once it is made.
+TEST_F(StrokeFileTest, ImageFilesAreOwnerOnlyUnnamedAndLeaveNoFolder) {
   const mode_t oldMask = ::umask(0);
-  const std::string path = Path("private");
-  Store(Path("victim"), {'v'});
-  fs::create_symlink(Path("victim"), path);
-  const int fd = stroke_file::CreatePrivateFile(path);
+  const int fd = stroke_file::CreateImageFile();
   ::umask(oldMask);
   ASSERT_GE(fd, 0);
   struct stat st {};
@@ -1080,8 +1122,8 @@ TEST_F(StrokeFileTest, PrivateFilesAreOwnerOnlyUnnamedAndReplaceALink) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_nlink, 0u);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
-  EXPECT_EQ(Load(Path("victim")), Bytes{'v'});
+  EXPECT_TRUE(RunFolderEmpty());
+  EXPECT_TRUE(OnlyThese({}));
 }
 
 TEST_F(StrokeFileTest, LoadOfAMissingPathEmptiesTheDocument) {

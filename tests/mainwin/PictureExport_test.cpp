@@ -489,7 +489,9 @@ TEST_F(CloseOutput, StrokeFileThatCannotBeWrittenIsToldOnceAndTheWindowCloses) {
   w->show();
   EXPECT_TRUE(w->close());
   EXPECT_FALSE(w->isVisible());
-  EXPECT_EQ(env->Dialogs->Messages(), std::vector<std::string>{"message 1"}) << "the save command's failure";
+  EXPECT_EQ(env->Dialogs->Messages(),
+            std::vector<std::string>{"message 1\n" + env->Root + "no/such/folder/out.stk: No such file or directory"})
+      << "the save command's failure, with the file and the reason";
   EXPECT_TRUE(Exists(env->Root + "out.bmp")) << "the picture is written all the same";
 }
 
@@ -554,21 +556,17 @@ TEST_F(CloseOutput, StrokeFileNeverReplacesAFileTheCommandLineCouldNotRead) {
   const struct {
     const char* Name;
     std::string Opened, Written;
-    std::vector<std::string> Shown;
+    std::string Shown;
   } cases[] = {
-      {"not a stroke file", junk, junk, {"message 4", "message 1"}},
-      {"the same file by other names", env->Root + "sub/../junk.stk", env->Root + "link.stk",
-       {"message 4", "message 1"}},
-      {"another author's file that may not be opened", theirs, theirs, {"message 11", "message 1"}},
-      {"strokes and a damaged background picture", damaged, damaged,
-       {damaged + ": not a BMP picture", "message 1"}},
+      {"not a stroke file", junk, junk, "message 4"},
+      {"the same file by other names", env->Root + "sub/../junk.stk", env->Root + "link.stk", "message 4"},
+      {"another author's file that may not be opened", theirs, theirs, "message 11"},
+      {"strokes and a damaged background picture", damaged, damaged, damaged + ": not a BMP picture"},
       {"strokes and a background beyond the picture budget", large, large,
-       {large + ": the picture of 16000 x 10000 pixels needs 458 MiB, more than the 192 MiB a picture may take",
-        "message 1"}},
+       large + ": the picture of 16000 x 10000 pixels needs 458 MiB, more than the 192 MiB a picture may take"},
       {"more points than memory allows", many, many,
-       {many + ": its strokes and stamps need more than the 128 MiB of memory that the items of a stroke file "
-               "may take",
-        "message 1"}},
+       many + ": its strokes and stamps need more than the 128 MiB of memory that the items of a stroke file "
+              "may take"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -580,7 +578,9 @@ TEST_F(CloseOutput, StrokeFileNeverReplacesAFileTheCommandLineCouldNotRead) {
     // event shows it.
     ui::Protect([&] { A::ProcessCommandLine(*w, {"-s:" + c.Written, c.Opened}); });
     EXPECT_TRUE(w->close());
-    EXPECT_EQ(env->Dialogs->Messages(), c.Shown);
+    EXPECT_EQ(env->Dialogs->Messages(),
+              (std::vector<std::string>{
+                  c.Shown, "message 1\n" + c.Written + ": it could not be opened in this run, so it is not written over"}));
     EXPECT_EQ(Bytes(c.Written), before) << "the file stays as it was";
   }
   // A file that did not exist is written: a new sheet under its name.
@@ -593,6 +593,38 @@ TEST_F(CloseOutput, StrokeFileNeverReplacesAFileTheCommandLineCouldNotRead) {
   EXPECT_EQ(env->Dialogs->Messages(), std::vector<std::string>{"message 2"});
   TPenReplay2 back(1024, 718);
   EXPECT_EQ(back.LoadFromFile(fresh), 0);
+}
+
+// A replay is a view: a close while it runs (at its third stroke here)
+// writes the sheet as it stood when the replay began, the stroke file and
+// the picture alike: all eight strokes, or the six a step back had left.
+TEST_F(CloseOutput, ACloseDuringAReplayWritesTheSheetAsItStoodBefore) {
+  for (const int shown : {8, 6}) {
+    SCOPED_TRACE(shown);
+    w.reset();  // one window at a time: each binds and frees the codec
+    w = wintest::MakeWindow();
+    for (int i = 0; i < 8; ++i) AddLine(Doc(), 100, 60 + 80.0f * float(i), 30);
+    ShowAll();
+    A::FGotoTarget(*w) = shown;
+    w->GotoPointExecute(nullptr);
+    A::FOutStrokePath(*w) = env->Root + "out.stk";
+    A::FOutPicturePath(*w) = env->Root + "out.bmp";
+    Size(1024, 718);
+    w->DataPlayExecute(nullptr);
+    w->Timer2->stop();  // the test drives the ticks
+    const int at = shown == 8 ? 3 : 7;
+    for (int ticks = 0; ticks < 1000 && !(Position() == at && A::FStrokeUnfinished(*w)); ++ticks)
+      w->Timer2Timer(nullptr);
+    ASSERT_EQ(Position(), at);
+    ASSERT_TRUE(A::FReplaying(*w));
+    EXPECT_TRUE(w->close());
+    TPenReplay2 back(1024, 718);
+    ASSERT_EQ(back.LoadFromFile(env->Root + "out.stk"), 0);
+    EXPECT_EQ(back.GetCount(), shown);
+    TBitmap picture;
+    picture.LoadFromFile(env->Root + "out.bmp");
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Dark(picture.Pixel(200, 60 + 80 * i)), i < shown) << "stroke " << i + 1;
+  }
 }
 
 TEST_F(CloseOutput, PictureThatCannotBeWrittenIsToldOnceAndTheWindowCloses) {

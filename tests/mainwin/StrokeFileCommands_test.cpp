@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QDir>
 #include <fstream>
+#include <iterator>
 
 #include "dialogs/BGDlg.h"
 #include "dialogs/SaveDialog.h"
+#include "engine/Settings.h"
 #include "engine/StrokeImage.h"
 #include "mainwin/MessageList.h"
 #include "platform/graphics/Graphics.h"
@@ -32,6 +34,51 @@ bool Exists(const std::string& path) {
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::uint8_t> U32s(std::initializer_list<std::uint32_t> values) {
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t v : values)
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+  return out;
+}
+
+// A stamp record whose picture is no BMP.
+std::vector<std::uint8_t> DamagedStamp() {
+  std::vector<std::uint8_t> record = U32s({1, 0, 10, 10, 64});
+  std::string picture = "NOTABMP!";
+  picture.resize(64, '\0');
+  record.insert(record.end(), picture.begin(), picture.end());
+  return record;
+}
+
+// A background record (centred) of a BMP that claims 16000 x 10000 pixels,
+// beyond the picture budget.
+std::vector<std::uint8_t> HugeBackground() {
+  std::vector<std::uint8_t> bmp = {'B', 'M'};
+  const std::vector<std::uint8_t> rest = U32s({54, 0, 54, 40, 16000, 10000, 0x00180001, 0, 0, 0, 0, 0, 0});
+  bmp.insert(bmp.end(), rest.begin(), rest.end());
+  std::vector<std::uint8_t> record = U32s({5, 5, 2, 2, std::uint32_t(bmp.size())});
+  record.insert(record.end(), bmp.begin(), bmp.end());
+  return record;
+}
+
+// A plain stroke file of `before` strokes, the record, then `after` strokes.
+void WriteWithRecord(const std::string& path, int before, const std::vector<std::uint8_t>& record, int after) {
+  TPenReplay2 head(1024, 718), tail(1024, 718);
+  for (int i = 0; i < before; ++i) AddLine(head, 100, 100 + 40.0f * float(i), 30);
+  for (int i = 0; i < after; ++i) AddLine(tail, 300, 100 + 8.0f * float(i), 30);
+  std::vector<std::uint8_t> image = stroke_image::BuildImage(head, 1);
+  image.insert(image.end(), record.begin(), record.end());
+  const std::vector<std::uint8_t> rest = stroke_image::BuildImage(tail, 1);
+  image.insert(image.end(), rest.begin() + stroke_image::kHeaderSize3, rest.end());
+  for (int i = 0; i < 4; ++i) image[8 + std::size_t(i)] = std::uint8_t(image.size() >> (8 * i));
+  WriteBytes(path, image);
 }
 
 // What a stroke file carries besides its strokes.
@@ -58,14 +105,24 @@ class StrokeFileCommands : public TViewFixture {
     A::LoadMessages(*w);
     saveDlg = ui::CreateForm<TSaveStkDlg>();
     SaveStkDlg = saveDlg.get();
+    ::mkdir((env->Root + "Save").c_str(), 0700);
+    PrepareWindow();
+    ::mkdir(RunBase().c_str(), 0700);
+    runtime = std::make_unique<testenv::TScopedEnv>("XDG_RUNTIME_DIR", RunBase());
+  }
+  // The folders and the password of these tests, in the window.
+  void PrepareWindow() {
     A::FExeDir(*w) = env->Root;
     BoundedCopy(A::FPassword(*w), "pw");
     A::FSavePath(*w) = env->Root + "Save/";
-    ::mkdir((env->Root + "Save").c_str(), 0700);
     std::strcpy(Doc().FTempPath, (env->Root + "zUmo%%temp").c_str());
     std::strcpy(A::FSampleDocument(*w)->FTempPath, Doc().FTempPath);
-    ::mkdir(RunBase().c_str(), 0700);
-    runtime = std::make_unique<testenv::TScopedEnv>("XDG_RUNTIME_DIR", RunBase());
+  }
+  // A window of its own, for a test that closes the one it has.
+  void NewWindow() {
+    w.reset();  // one window at a time: each binds and frees the codec
+    w = wintest::MakeWindow();
+    PrepareWindow();
   }
   void TearDown() override {
     SaveStkDlg = nullptr;
@@ -231,11 +288,38 @@ TEST_F(StrokeFileCommands, ViewOnlySavesOnlyAtPositionZero) {
   EXPECT_TRUE(Exists(SaveDir() + "start.stk"));
 }
 
-TEST_F(StrokeFileCommands, FailedWriteShowsLineOne) {
+// Line 1 goes with the file and the reason, as a failed export tells them.
+TEST_F(StrokeFileCommands, FailedSaveNamesTheFileAndTheReason) {
   AddLine(Doc(), 100, 100, 10);
   ShowAll();
-  Save(env->Root + "no/such/folder/x.stk");
-  EXPECT_EQ(Messages(), std::vector<std::string>{"message 1"});
+  ::mkdir((SaveDir() + "folder.stk").c_str(), 0700);
+  const std::pair<std::string, int> cases[] = {{env->Root + "no/such/folder/x.stk", ENOENT},
+                                               {SaveDir() + "folder.stk", EISDIR}};
+  for (const auto& [path, error] : cases) {
+    SCOPED_TRACE(path);
+    Script().Calls.clear();
+    Save(path);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"message 1\n" + path + ": " + std::strerror(error)});
+  }
+}
+
+// A 256-byte author in the settings is the author of the files the save
+// command writes, all 256 bytes of it, so they open as the user's own.
+TEST_F(StrokeFileCommands, AnAuthorOf256BytesIsSavedWhole) {
+  const std::string author = std::string(255, 'a') + "b";
+  WriteSetting(TTextSetting::Author, author);
+  NewWindow();  // the author is read at start
+  AddLine(Doc(), 100, 100, 10);
+  ShowAll();
+  Save(SaveDir() + "mine.stk", true, [](TSaveStkDlg& d) { d.CheckBox1->SetChecked(false); });
+  TPenReplay2 back(1024, 718);
+  std::strcpy(back.FTempPath, Doc().FTempPath);
+  ASSERT_EQ(back.LoadFromFile(SaveDir() + "mine.stk"), 0);
+  EXPECT_EQ(std::string(back.FAuthor, sizeof back.FAuthor), author);
+  EXPECT_EQ(back.FPermissions & 1, 0u) << "others may not open it";
+  Open(SaveDir() + "mine.stk");
+  EXPECT_EQ(Messages(), std::vector<std::string>{}) << "the user's own file";
+  EXPECT_EQ(Doc().GetCount(), 1);
 }
 
 TEST_F(StrokeFileCommands, OpenReplacesTheSheetAndShowsItWhole) {
@@ -270,22 +354,121 @@ TEST_F(StrokeFileCommands, CancelledOpenChangesNothing) {
   EXPECT_TRUE(InkAt(110, 100));
 }
 
+// An open that fails changes nothing: not the sheet, its document, its
+// play position, zoom or view-only state, nor the sample shown; whatever
+// the road, and however it fails: a reading result, a refusal, or an error
+// part-way through the file (three strokes read, a damaged stamp, fifty
+// strokes after it).
+TEST_F(StrokeFileCommands, AFailedOpenChangesNothing) {
+  const std::string damaged = SaveDir() + "damaged.stk", huge = SaveDir() + "huge.stk",
+                    junk = SaveDir() + "junk.stk", longer = SaveDir() + "longer.stk";
+  WriteWithRecord(damaged, 3, DamagedStamp(), 50);
+  WriteWithRecord(huge, 3, HugeBackground(), 0);
+  WriteBytes(junk, {'n', 'o', 't', ' ', 'a', ' ', 's', 't', 'r', 'o', 'k', 'e', ' ', 'f', 'i', 'l', 'e'});
+  TPenReplay2 empty(1024, 718);
+  std::vector<std::uint8_t> image = stroke_image::BuildImage(empty, 1);
+  image.push_back(0);
+  WriteBytes(longer, image);
+  TFileSpec theirs;
+  theirs.Author = "someone";
+  theirs.Permissions = 0xFFFFFFFE;
+  const std::string refused = WriteFile("theirs.stk", theirs);
+  const struct {
+    const char* Name;
+    std::string Path, Message;
+  } cases[] = {
+      {"missing", SaveDir() + "missing.stk", "message 2"},
+      {"not a stroke file", junk, "message 4"},
+      {"size field wrong", longer, "message 3"},
+      {"another author's, may not be opened", refused, "message 11"},
+      {"a damaged stamp among strokes", damaged, damaged + ": not a BMP picture"},
+      {"a picture beyond its budget", huge,
+       huge + ": the picture of 16000 x 10000 pixels needs 458 MiB, more than the 192 MiB a picture may take"},
+  };
+  // The sheet: three strokes stepped back to two, at 200 %, view only,
+  // over a sample.
+  OpenSample(WriteFile("sample.stk", {}));
+  for (int i = 0; i < 3; ++i) AddLine(Doc(), 100, 560 + 40.0f * float(i), 30);
+  ShowAll();
+  w->GotoPrevExecute(nullptr);
+  w->RadioButton2->SetChecked(true);
+  w->RadioButton1Click(w->RadioButton2);
+  ASSERT_EQ(A::FZoom(*w), 2.0f);
+  A::FViewOnly(*w) = 1;
+  const TBitmap paper = Paper();
+  const TPenReplay2* document = &Doc();
+  const TPenReplay2* sample = A::FSampleDocument(*w).get();
+  const TVEXAPenData* current = Doc().GetCurrent();
+  for (const char* road : {"open command", "sample command", "command line"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(road) + ", " + c.Name);
+      Script().Calls.clear();
+      ui::Protect([&] {
+        if (road[0] == 'o') Open(c.Path);
+        else if (road[0] == 's') OpenSample(c.Path);
+        else A::ProcessCommandLine(*w, {c.Path});
+      });
+      EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
+      EXPECT_EQ(&Doc(), document);
+      EXPECT_EQ(Doc().GetCount(), 3);
+      EXPECT_EQ(Doc().GetCurrent(), current);
+      EXPECT_EQ(Position(), 2);
+      EXPECT_EQ(w->PlayerBar->Max(), 3);
+      EXPECT_EQ(A::FZoom(*w), 2.0f);
+      EXPECT_EQ(A::FViewOnly(*w), 1);
+      EXPECT_EQ(A::FSampleDocument(*w).get(), sample);
+      EXPECT_TRUE(A::FSampleShown(*w));
+      EXPECT_EQ(sample->GetCount(), 2);
+      EXPECT_TRUE(SameBitmap(Paper(), paper)) << "the paper shows what it showed";
+    }
+  }
+}
+
+// -s:g.stk, then g.stk opened from the dialog or as the sample, and the
+// open fails part-way: the close leaves g.stk whole and says why.
+TEST_F(StrokeFileCommands, TheCloseNeverWritesOverAFileWhoseOpenFailed) {
+  const std::string g = SaveDir() + "g.stk";
+  WriteWithRecord(g, 3, DamagedStamp(), 50);
+  const std::string before = ReadAll(g);
+  for (const char* road : {"open command", "sample command"}) {
+    SCOPED_TRACE(road);
+    NewWindow();
+    Script().Calls.clear();
+    AddLine(Doc(), 100, 600, 30);  // the sheet being written
+    ShowAll();
+    A::ProcessCommandLine(*w, {"-s:" + g});
+    ui::Protect([&] { road[0] == 'o' ? Open(g) : OpenSample(g); });
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{g + ": not a BMP picture",
+                                        "message 1\n" + g + ": it could not be opened in this run, so it is not written over"}));
+    EXPECT_TRUE(ReadAll(g) == before) << "g.stk stays as it was";
+  }
+}
+
+// A refused file is an open that failed: the sheet before it stays, view
+// only as it was.
 TEST_F(StrokeFileCommands, OwnershipRule) {
   struct {
     const char* Name;
     const char* Author;
     std::uint32_t Permissions;
     std::vector<std::string> Shown;
-    int ViewOnly, Items;
+    int ViewOnly;
+    bool Opened;
   } const cases[] = {
-      {"other, may not edit", "someone", 0xFFFFFFFD, {"message 12"}, 1, 2},
-      {"other, may not open", "someone", 0xFFFFFFFE, {"message 11"}, 0, 0},
-      {"other, may do both", "someone", 0xFFFFFFFF, {}, 0, 2},
-      {"own, both bits clear", "tester", 0xFFFFFFFC, {}, 0, 2},
-      {"own name, other password", "tester", 0xFFFFFFFE, {"message 11"}, 0, 0},
+      {"other, may not edit", "someone", 0xFFFFFFFD, {"message 12"}, 1, true},
+      {"other, may not open", "someone", 0xFFFFFFFE, {"message 11"}, 1, false},
+      {"other, may do both", "someone", 0xFFFFFFFF, {}, 0, true},
+      {"own, both bits clear", "tester", 0xFFFFFFFC, {}, 0, true},
+      {"own name, other password", "tester", 0xFFFFFFFE, {"message 11"}, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
+    w->WriteClearExecute(nullptr);
+    AddLine(Doc(), 100, 600, 10);
+    ShowAll();
+    w->RedrawPaper();
     Script().Calls.clear();
     A::FViewOnly(*w) = 1;
     TFileSpec spec;
@@ -295,17 +478,18 @@ TEST_F(StrokeFileCommands, OwnershipRule) {
     Open(WriteFile("file.stk", spec));
     EXPECT_EQ(Messages(), c.Shown);
     EXPECT_EQ(A::FViewOnly(*w), c.ViewOnly);
-    EXPECT_EQ(Doc().GetCount(), c.Items);
-    EXPECT_EQ(w->PlayerBar->Max(), c.Items);
-    EXPECT_EQ(InkAt(150, 100), c.Items > 0) << "the paper stays empty when refused";
-    if (c.Items == 0) {
-      EXPECT_STREQ(Doc().FAuthor, "") << "nothing of the file stays";
+    EXPECT_EQ(Doc().GetCount(), c.Opened ? 2 : 1);
+    EXPECT_EQ(w->PlayerBar->Max(), c.Opened ? 2 : 1);
+    EXPECT_EQ(InkAt(150, 100), c.Opened);
+    EXPECT_EQ(InkAt(110, 600), !c.Opened) << "the sheet before stays when refused";
+    if (!c.Opened) {
+      EXPECT_STREQ(Doc().FAuthor, "") << "nothing of the file is taken";
     }
   }
 }
 
 // An author of 256 bytes is kept whole in the file, so a window whose
-// author has the same first 255 bytes (all it can hold) is another author.
+// author has the same first 255 bytes is another author.
 TEST_F(StrokeFileCommands, AuthorsDifferingInTheLastOf256BytesAreTwo) {
   const std::string mine(255, 'a');
   std::fill(std::begin(A::FAuthor(*w)), std::end(A::FAuthor(*w)), 0);
@@ -554,12 +738,13 @@ TEST_F(StrokeFileCommands, SampleShownOwnedAndRefused) {
   OpenSample(WriteFile("other.stk", other));
   EXPECT_TRUE(A::FSampleShown(*w));
   EXPECT_EQ(Messages(), std::vector<std::string>{});
+  // Refused, it is an open that failed: the sample before stays.
   other.Permissions = 0xFFFFFFFE;
-  OpenSample(WriteFile("other.stk", other));
+  OpenSample(WriteFile("refused.stk", other));
   EXPECT_EQ(Messages(), std::vector<std::string>{"message 11"});
-  EXPECT_FALSE(A::FSampleShown(*w));
-  EXPECT_EQ(A::FSampleDocument(*w)->GetCount(), 0);
-  EXPECT_EQ(PaperAt(150, 100), clWhite);
+  EXPECT_TRUE(A::FSampleShown(*w));
+  EXPECT_EQ(A::FSampleDocument(*w)->GetCount(), 2);
+  EXPECT_EQ(PaperAt(150, 100), pale);
 }
 
 TEST_F(StrokeFileCommands, SampleCancelledOrUnreadable) {
@@ -570,20 +755,25 @@ TEST_F(StrokeFileCommands, SampleCancelledOrUnreadable) {
   EXPECT_EQ(A::FSampleDocument(*w)->GetCount(), 0);
   EXPECT_EQ(PaperAt(150, 100), clWhite);
 
-  // A result of 5 leaves the sample shown, and empty.
-  OpenSample(SaveDir() + "sample.stk");
-  ASSERT_TRUE(A::FSampleShown(*w));
+  // A file that cannot be read (results 5 and 1 here) leaves the sample as
+  // it was, shown or hidden.
   TPenReplay2 major2(1024, 718);
   auto image = stroke_image::BuildImage(major2, 1);
   image[6] = 2;  // version 0x00020003
   WriteBytes(SaveDir() + "major2.stk", image);
   OpenSample(SaveDir() + "major2.stk");
-  EXPECT_EQ(Messages(), std::vector<std::string>{"message 18"});
-  EXPECT_TRUE(A::FSampleShown(*w));
-  EXPECT_EQ(A::FSampleDocument(*w)->GetCount(), 0);
-  // A missing file (result 1) hides it.
-  OpenSample(SaveDir() + "missing.stk");
   EXPECT_FALSE(A::FSampleShown(*w));
+  OpenSample(SaveDir() + "sample.stk");
+  ASSERT_TRUE(A::FSampleShown(*w));
+  const TColor pale = PaperAt(150, 100);
+  for (const char* name : {"major2.stk", "missing.stk"}) {
+    SCOPED_TRACE(name);
+    OpenSample(SaveDir() + name);
+    EXPECT_TRUE(A::FSampleShown(*w));
+    EXPECT_EQ(A::FSampleDocument(*w)->GetCount(), 2);
+    EXPECT_EQ(PaperAt(150, 100), pale);
+  }
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"message 18", "message 18", "message 2"}));
 }
 
 TEST_F(StrokeFileCommands, EachReadingResultHasItsMessage) {
@@ -609,6 +799,8 @@ TEST_F(StrokeFileCommands, EachReadingResultHasItsMessage) {
       {"major 2", major2, "message 18"},
       {"minor 4", minor4, "version 1.04 is newer"},
   };
+  AddLine(Doc(), 100, 600, 10);
+  ShowAll();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Script().Calls.clear();
@@ -616,8 +808,8 @@ TEST_F(StrokeFileCommands, EachReadingResultHasItsMessage) {
     if (!c.Bytes.empty()) WriteBytes(path, c.Bytes);
     Open(path);
     EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
-    EXPECT_EQ(Doc().GetCount(), 0);
-    EXPECT_EQ(Position(), 0);
+    EXPECT_EQ(Doc().GetCount(), 1) << "the sheet stays";
+    EXPECT_EQ(Position(), 1);
   }
 }
 
