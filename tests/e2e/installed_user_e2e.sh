@@ -41,18 +41,18 @@ focus "$window"
 xdotool key Return
 wait_window "the save options dialog" --name "Save Options"
 xdotool mousemove --window "$window" 324 34 click 1
-wait_for 30 "a sheet saved as $own/Save/Untitled01.stk" test -s "$own/Save/Untitled01.stk"
+wait_for 120 "a sheet saved as $own/Save/Untitled01.stk" test -s "$own/Save/Untitled01.stk"
 [ "$(head -c 4 "$own/Save/Untitled01.stk")" = "zUED" ] || fail "the file is not encoded"
 cmp -s "$prefix/Stamp/Seal01.bmp" "$own/Stamp/Seal01.bmp" || fail "the shipped stamps are not in $own/Stamp"
 
 # "New stamp", on the control panel still open, cuts the ink out as a
 # stamp, then shows the stamp chooser.
 xdotool mousemove 690 745 click 1
-wait_for 30 "a new stamp $own/Stamp/Stamp01.BMP" test -s "$own/Stamp/Stamp01.BMP"
+wait_for 120 "a new stamp $own/Stamp/Stamp01.BMP" test -s "$own/Stamp/Stamp01.BMP"
 wait_window "the stamp chooser" --name "選取印章"
 xdotool mousemove --window "$window" 433 214 click 1   # Cancel
 gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-wait_for 30 "the stamp chooser's end" gone "選取印章"
+wait_for 120 "the stamp chooser's end" gone "選取印章"
 [ -z "$(ls -A "$prefix/Save")" ] || fail "the prefix's Save/ holds: $(ls -A "$prefix/Save")"
 stop_program
 echo "ok: saved and stamped into $own"

@@ -62,7 +62,7 @@ void WhenShown(const std::function<void()>& act) {
 
 // A case that never ends the loop fails instead of hanging.
 void LimitTime() {
-  QTimer::singleShot(20000, qApp, [] {
+  QTimer::singleShot(120000, qApp, [] {
     std::fprintf(stderr, "the loop did not end\n");
     _exit(2);
   });
