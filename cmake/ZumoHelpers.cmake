@@ -10,6 +10,9 @@ if(ZUMO_WERROR)
 endif()
 if(ZUMO_SANITIZE)
   target_compile_options(zumo_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # A debug build runs at -O1 under the sanitizers, as their documentation
+  # advises for speed; the debug information and the assertions stay.
+  target_compile_options(zumo_flags INTERFACE $<$<CONFIG:Debug>:-O1>)
   target_link_options(zumo_flags INTERFACE -fsanitize=address,undefined)
 endif()
 if(ZUMO_FUZZ)
@@ -29,8 +32,8 @@ function(zumo_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZUMO_TEST_DIR})
-  # The unoptimised sanitizer build is many times slower: a test that walks
-  # over many positions may take a shorter walk there.
+  # The sanitizer build is several times slower: a test that walks over
+  # many positions may take a shorter walk there.
   if(ZUMO_SANITIZE)
     target_compile_definitions(${name} PRIVATE ZUMO_SANITIZED)
   endif()

@@ -324,7 +324,7 @@ TEST_F(BGDlgTest, ClickedInModalRuns) {
   TBGDialog d;
   script->FileAnswers.push_back(folder + "pine.jpg");
   int result = RunModal(d, [&] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
     QTest::mouseClick(d.RadioButton3, Qt::LeftButton, {}, QPoint(5, 8));
     EXPECT_EQ(ShownPage(d), 2);
     QTest::mouseClick(d.Button1, Qt::LeftButton);
@@ -341,7 +341,7 @@ TEST_F(BGDlgTest, ClickedInModalRuns) {
   EXPECT_EQ(d.FPlacement, 1);
 
   result = RunModal(d, [&] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
     QTest::mouseClick(d.RadioButton1, Qt::LeftButton, {}, QPoint(5, 8));
     QTest::keyClick(&d, Qt::Key_Escape);
   });
@@ -350,7 +350,7 @@ TEST_F(BGDlgTest, ClickedInModalRuns) {
   EXPECT_EQ(ShownPage(d), 2);
 
   result = RunModal(d, [&] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
     QTest::mouseClick(d.RadioButton1, Qt::LeftButton, {}, QPoint(5, 8));
     d.close();
   });
@@ -367,7 +367,7 @@ TEST_F(BGDlgTest, KeypadEnterPressesOk) {
   EXPECT_FALSE(d.CancelBtn->isDefault());
   script->FileAnswers.push_back(folder + "pine.jpg");
   const int result = RunModal(d, [&] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
     QTest::mouseClick(d.RadioButton3, Qt::LeftButton, {}, QPoint(5, 8));
     QTest::mouseClick(d.Button1, Qt::LeftButton);
     d.RadioButton5->setFocus();

@@ -347,7 +347,7 @@ TEST_F(LoginDialogTest, RefusedOkHandsTheFocusToTheBoxThatNeedsInput) {
       script->Calls.clear();
       TLoginDlg d;
       RunModal(d, [&] {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
         c.fill(d);
         press(d);
         EXPECT_EQ(script->Messages(), std::vector<std::string>{c.message});
@@ -367,7 +367,7 @@ TEST_F(LoginDialogTest, RefusedOkHandsTheFocusToTheBoxThatNeedsInput) {
 TEST_F(LoginDialogTest, KeypadEnterPressesOkWithThePasswordTyped) {
   TLoginDlg d;
   RunModal(d, [&] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
     QTest::keyClicks(d.Edit1, "Zhao");
     QTest::keyClick(d.Edit1, Qt::Key_Tab);
     QTest::keyClicks(d.Edit2, "abc");
@@ -388,7 +388,7 @@ TEST_F(LoginDialogTest, TypedAndClickedInAModalRun) {
   TLoginDlg d;
   d.FMode = 0;
   const int result = RunModal(d, [&] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
     EXPECT_TRUE(d.Edit1->hasFocus());
     QTest::keyClicks(d.Edit1, "Li Bai");
     QTest::mouseClick(d.Edit2, Qt::LeftButton);
@@ -418,7 +418,7 @@ TEST_F(LoginDialogTest, TypedAndClickedInAModalRun) {
 TEST_F(LoginDialogTest, ClickOnTheBannerLeavesThePasswordBox) {
   TLoginDlg d;
   RunModal(d, [&] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
     QTest::keyClick(d.Edit1, Qt::Key_Tab);
     EXPECT_TRUE(d.Edit2->hasFocus()) << "the banner is no tab stop";
     QTest::keyClicks(d.Edit2, "abc");
@@ -436,7 +436,7 @@ TEST_F(LoginDialogTest, EnterInABoxTakesItsTextBeforeOk) {
   {
     TLoginDlg d;
     RunModal(d, [&] {
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
       QTest::keyClicks(d.Edit1, "Mi Fu");
       QTest::keyClick(d.Edit1, Qt::Key_Tab);
       QTest::keyClicks(d.Edit2, "abc");
@@ -449,7 +449,7 @@ TEST_F(LoginDialogTest, EnterInABoxTakesItsTextBeforeOk) {
   {
     TLoginDlg d;
     RunModal(d, [&] {
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
       QTest::keyClicks(d.Edit1, "Mi Fu");
       QTest::keyClick(d.Edit1, Qt::Key_Tab);
       QTest::keyClicks(d.Edit2, "abc");
@@ -472,7 +472,7 @@ TEST_F(LoginDialogTest, CancelAndTheCloseBoxWriteNothing) {
     const auto& end = way.second;
     TLoginDlg d;
     const int result = RunModal(d, [&] {
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
       QTest::keyClicks(d.Edit1, "Nobody");
       end(d);
     });

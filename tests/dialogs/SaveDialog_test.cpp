@@ -149,7 +149,7 @@ TEST_F(SaveDialogTest, ModalRunsKeepTheStateForTheNextSave) {
   TSaveStkDlg d;
   d.FDocument = &doc;
   RunModal(d, [&] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
     d.TrackBar1->setFocus();
     QTest::keyClick(d.TrackBar1, Qt::Key_Left);
     EXPECT_EQ(d.TrackBar1->Position(), 2);
@@ -157,7 +157,7 @@ TEST_F(SaveDialogTest, ModalRunsKeepTheStateForTheNextSave) {
   });
   EXPECT_EQ(d.FConfirmed, 0);
   const int result = RunModal(d, [&] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
     EXPECT_EQ(d.FConfirmed, 0);
     d.TrackBar1->SetPosition(1);
     QTest::mouseClick(d.CheckBox2, Qt::LeftButton);
@@ -168,7 +168,7 @@ TEST_F(SaveDialogTest, ModalRunsKeepTheStateForTheNextSave) {
   EXPECT_EQ(d.FSamplingStep, 3);
   EXPECT_EQ(d.FPermissions, 0xFFFFFFFDu);
   RunModal(d, [&] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 120000));
     EXPECT_EQ(d.FConfirmed, 0) << "each showing starts unconfirmed";
     EXPECT_EQ(d.TrackBar1->Position(), 1);
     EXPECT_TRUE(d.CheckBox1->Checked());

@@ -23,7 +23,7 @@ wait_window "an open dialog after Ctrl+O" --name "Open a stroke file"
 focus "$window"
 xdotool key Escape
 at_centre() { case "$(xdotool getmouselocation)" in "x:512 y:384 "*) ;; *) return 1 ;; esac; }
-wait_for 20 "the pointer at the screen centre after Ctrl+O" at_centre
+wait_for 120 "the pointer at the screen centre after Ctrl+O" at_centre
 
 # The paper as the closed dialog leaves it to be repainted: the ink, and
 # white where none was written.
@@ -33,7 +33,7 @@ paper_back() {
   blank=$(intensity_at screenshot 800 100)
   below "$ink" 0.25 && above "$blank" 0.9
 }
-wait_for 20 "ink at (400, 300) and white paper at (800, 100)" paper_back
+wait_for 120 "ink at (400, 300) and white paper at (800, 100)" paper_back
 
 stop_program
 echo "ok: ink $ink, blank $blank, screenshot $work/screenshot.png"

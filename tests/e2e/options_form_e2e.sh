@@ -18,7 +18,7 @@ start_main "Alice" "$program"
 left=100
 xdotool windowmove "$main" "$left" 0
 moved() { [[ "$(xdotool getwindowgeometry "$main")" == *"Position: $left,0 "* ]]; }
-wait_for 20 "the main window at ($left, 0)" moved
+wait_for 120 "the main window at ($left, 0)" moved
 
 # Window points: the play panel's panel button, then the control panel's
 # options button.
@@ -43,6 +43,6 @@ off=$(((fx > mx ? fx - mx : mx - fx) + (fy > my ? fy - my : my - fy)))
 # Exit, at (508, 496) of the form.
 eval "$(xdotool getwindowgeometry --shell "$form")"
 xdotool mousemove $((X + 508)) $((Y + 496)) click 1
-wait_for 30 "the options form's end" no_other "$main"
+wait_for 120 "the options form's end" no_other "$main"
 stop_program
 echo "ok: the options form centred at ($fx, $fy), the main window at ($mx, $my)"

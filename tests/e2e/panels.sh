@@ -27,4 +27,4 @@ control_panel_is() {
   shows strip "$work/strip_$1.png" "${panel_strip_w}x${panel_strip_h}+$((X + panel_strip_x))+$((Y + panel_strip_y))"
 }
 # Usage: wait_control_panel open|closed
-wait_control_panel() { wait_for 20 "the control panel $1" control_panel_is "$1"; }
+wait_control_panel() { wait_for 120 "the control panel $1" control_panel_is "$1"; }

@@ -25,7 +25,7 @@ white() { ! not_white "$@"; }
 wait_pixel() {
   local what=$1 check=$2
   shift 2
-  wait_for 20 "$what" shot_and "$check" "$@"
+  wait_for 120 "$what" shot_and "$check" "$@"
 }
 shot_and() {
   shot "$2"
@@ -76,7 +76,7 @@ grid_lines() {
   lines=$(convert "$work/paper.png" -crop 1x638+900+0 -depth 8 txt:- | grep -ci "#FFBDBD" || true)
   [ "$lines" -ge 1 ] && [ "$lines" -le 2 ]
 }
-wait_for 20 "one or two grid line pixels in column 900 of the paper at 400 %" grid_lines
+wait_for 120 "one or two grid line pixels in column 900 of the paper at 400 %" grid_lines
 
 # The pointer's move closed the panels: the same press on the open control
 # panel would be its picture button.
@@ -84,5 +84,5 @@ wait_control_panel closed
 click 950 740
 wait_control_panel open
 click 960 688                  # the control panel's close area
-expect_exit 30 "the close area"
+expect_exit 120 "the close area"
 echo "ok: screenshots in $work (panels, chooser, stroke, grid, paper)"

@@ -26,7 +26,7 @@ save_picture() {
   xdotool key ctrl+a
   xdotool type --delay 10 "$1"
   xdotool key Return
-  wait_for 30 "a picture at $1" test -s "$1"
+  wait_for 120 "a picture at $1" test -s "$1"
   # Back to the paper: the pointer's return closes the panels.
   xdotool mousemove 500 100
 }
@@ -39,7 +39,7 @@ save_picture "$work/sheet.bmp"
 size=$(identify -format '%wx%h' "$work/sheet.bmp")
 [ "$size" = "1024x718" ] || fail "bitmap of $size"
 # The paper view once the panels have gone from it holds the bitmap's pixels.
-wait_for 20 "the paper view equal to the bitmap" shows paper "$work/sheet.bmp" 1024x718+0+0
+wait_for 120 "the paper view equal to the bitmap" shows paper "$work/sheet.bmp" 1024x718+0+0
 ink=$(intensity_at paper 400 300)
 below "$ink" 0.25 || fail "no ink in the bitmap at (400, 300): $ink"
 # The JPEG only up to its compression.

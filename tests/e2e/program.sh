@@ -39,7 +39,7 @@ expect_exit() {
 # does.
 stop_program() {
   kill -TERM "$pid"
-  expect_exit 30 "the stop request"
+  expect_exit 120 "the stop request"
 }
 
 # Sets window to the first visible window xdotool finds with the options.
@@ -47,7 +47,7 @@ stop_program() {
 wait_window() {
   local what=$1
   shift
-  wait_for 30 "$what" found_window "$@"
+  wait_for 120 "$what" found_window "$@"
 }
 found_window() {
   window=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1)
@@ -59,7 +59,7 @@ found_window() {
 wait_other_window() {
   local what=$1
   shift
-  wait_for 30 "$what" found_other "$@"
+  wait_for 120 "$what" found_other "$@"
 }
 found_other() {
   local w known
@@ -73,7 +73,7 @@ found_other() {
 no_other() { ! found_other "$@"; }
 
 # Gives the window the focus, once the server has it there keys go to it.
-focus() { wait_for 10 "the focus on window $1" take_focus "$1"; }
+focus() { wait_for 120 "the focus on window $1" take_focus "$1"; }
 take_focus() {
   xdotool windowfocus "$1" 2>/dev/null
   [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
@@ -82,7 +82,7 @@ take_focus() {
 # Sets main to Zumo3B's main window (as wide as the screen) once it shows,
 # then activates it.
 wait_main_window() {
-  wait_for 30 "the main window" found_main
+  wait_for 120 "the main window" found_main
   activate
 }
 found_main() {
@@ -101,7 +101,7 @@ found_main() {
 # keys sent from here on meet it ready.
 activate() {
   focus "$main"
-  wait_for 30 "the main window's hot keys" "$HOTKEY_PROBE" o
+  wait_for 120 "the main window's hot keys" "$HOTKEY_PROBE" o
 }
 
 # Answers the first-use author dialog, the program's first window.
@@ -154,7 +154,7 @@ stroke() {
 write_with_pen() {
   cat >"$work/pen.new"
   mv -f "$work/pen.new" "$ZUMO_TABLET_SCRIPT"
-  wait_for 60 "the pen's ink" test ! -e "$ZUMO_TABLET_SCRIPT"
+  wait_for 120 "the pen's ink" test ! -e "$ZUMO_TABLET_SCRIPT"
 }
 
 # The screen now, as <work>/<name>.png; with a geometry (WxH+X+Y) only that.

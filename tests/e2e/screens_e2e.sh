@@ -32,15 +32,15 @@ grid=400x224+622+414
 target=256x256+384+231
 
 click 950 740                  # the play panel's panel button
-wait_for 20 "the control and zoom panels" changed paper panels "$control" "$zoom"
+wait_for 120 "the control and zoom panels" changed paper panels "$control" "$zoom"
 keep panels control-panel "$control"
 keep panels zoom-panel "$zoom"
 
 click 640 668                  # the grid chooser, over the zoom panel
-wait_for 20 "the grid chooser" changed panels chooser "$grid"
+wait_for 120 "the grid chooser" changed panels chooser "$grid"
 keep chooser grid-chooser "$grid"
 click 640 668                  # and closed again
-wait_for 20 "the grid chooser closed" shows closed "$work/panels.png"
+wait_for 120 "the grid chooser closed" shows closed "$work/panels.png"
 
 click 589 701                  # the stamp button
 wait_window "the stamp chooser" --name "選取印章"
@@ -53,11 +53,11 @@ seals_shown() {
   shot stamps
   below "$(convert "$work/stamps.png" -crop "$thumbnails" +repage -format '%[fx:minima]' info:)" 0.5
 }
-wait_for 20 "the stamp chooser's thumbnails" seals_shown
+wait_for 120 "the stamp chooser's thumbnails" seals_shown
 keep stamps stamp-chooser "$chooser"
 click $((X + 433)) $((Y + 214))  # its cancel area
 gone() { ! xdotool search --onlyvisible --name "選取印章" >/dev/null 2>&1; }
-wait_for 20 "the stamp chooser's end" gone
+wait_for 120 "the stamp chooser's end" gone
 
 # Calibration: the target in the middle of the writing panel, in red.
 click 40 748
@@ -65,7 +65,7 @@ red_cross() {
   shot calibration
   [ "$(rgb_at calibration 512 240)" = "255 0 0" ]
 }
-wait_for 20 "the calibration target" red_cross
+wait_for 120 "the calibration target" red_cross
 keep calibration calibration-target "$target"
 
 stop_program

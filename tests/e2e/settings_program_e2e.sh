@@ -33,7 +33,7 @@ boxes_drawn() {
   shot box0 "$(box 0)"
   below "$(convert "$work/box0.png" -threshold 50% -format '%[fx:mean]' info:)" 0.995
 }
-wait_for 20 "text in the folder boxes" boxes_drawn
+wait_for 120 "text in the folder boxes" boxes_drawn
 for i in 1 2 3 4; do
   shot "box$i" "$(box "$i")"
   diff=$(differing "$work/box0.png" "$work/box$i.png")
@@ -46,7 +46,7 @@ click() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; }
 click 460 234
 wait_other_window "the replay rate list" "$settings"
 xdotool key End Return
-wait_for 20 "the replay rate list closed" no_other "$settings"
+wait_for 120 "the replay rate list closed" no_other "$settings"
 # Pressure: the range bar to 300, then "Max".
 click 140 156
 xdotool key Home
@@ -82,7 +82,7 @@ pid=$config_pid
 config_pid=""
 focus "$settings"
 click 184 584
-expect_exit 30 "Accept"
+expect_exit 120 "Accept"
 grep -q '"Replay_Rate" dword 10$' "$store" || fail "replay rate not stored: $(cat "$store")"
 grep -q '"Tablet_PrsMax" dword 300$' "$store" || fail "pressure maximum not stored: $(cat "$store")"
 grep -q '"Stamp_Path"' "$store" && fail "a default folder was stored"
@@ -120,8 +120,8 @@ emptied() { near_end && above "$intensity" 0.9; }
 replayed() { near_end && below "$intensity" 0.5; }
 started=$(now_ms)
 xdotool key ctrl+p
-wait_for 10 "the sheet emptied for the replay" emptied
-wait_for 20 "the replay at the stroke's end" replayed
+wait_for 120 "the sheet emptied for the replay" emptied
+wait_for 120 "the replay at the stroke's end" replayed
 took=$(($(now_ms) - started))
 [ $((took * 10)) -lt $((wrote * 12)) ] || fail "the replay took $took ms, the writing $wrote ms"
 

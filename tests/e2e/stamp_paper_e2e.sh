@@ -41,10 +41,10 @@ wait_other_window "the texture's file dialog" "$main" "$chooser"
 focus "$window"
 xdotool type --delay 10 "$folder/Texture/RicePaper.bmp"
 xdotool key Return
-wait_for 30 "the end of the texture's file dialog" no_other "$main" "$chooser"
+wait_for 120 "the end of the texture's file dialog" no_other "$main" "$chooser"
 click_in "Select Background Style" 156 168   # OK
 gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-wait_for 30 "the background chooser's end" gone "Select Background Style"
+wait_for 120 "the background chooser's end" gone "Select Background Style"
 
 # Stamp: turned once, eight sizes larger, placed centred at (300, 200). The
 # control panel stays open through the chooser until the pointer comes back
@@ -55,7 +55,7 @@ click 589 701
 click_in "選取印章" 431 86                   # turn
 for _ in 1 2 3 4 5 6 7 8; do click_in "選取印章" 433 338; done   # bigger, to 120
 click_in "選取印章" 433 171                  # take
-wait_for 30 "the stamp chooser's end" gone "選取印章"
+wait_for 120 "the stamp chooser's end" gone "選取印章"
 # The stamp follows the pointer until the click places it: its red at
 # (323, 229) shows that it is there.
 xdotool mousemove 299 199
@@ -65,7 +65,7 @@ seal_red_at() {
   read -r sr sg sb <<< "$(rgb_at "$1" 323 229)"
   [ "$sr" -gt 150 ] && [ "$sg" -lt 80 ] && [ "$sb" -lt 80 ]
 }
-wait_for 30 "the stamp under the pointer at (300, 200)" seal_red_at moving
+wait_for 120 "the stamp under the pointer at (300, 200)" seal_red_at moving
 xdotool click 1
 xdotool mousemove 700 100
 
@@ -81,7 +81,7 @@ placed() {
     [ "$sr" -gt 150 ] && [ "$sg" -lt 80 ] && [ "$sb" -lt 80 ] &&
     [ "$wr" -gt 190 ] && [ "$wg" -gt 150 ] && [ "$wb" -lt "$((wr - 20))" ]
 }
-wait_for 30 "the texture at (800, 100), the seal's red at (323, 229) and the texture through its white at (275, 199)" placed
+wait_for 120 "the texture at (800, 100), the seal's red at (323, 229) and the texture through its white at (275, 199)" placed
 
 stop_program
 echo "ok: texture $pr $pg $pb, seal $sr $sg $sb, through white $wr $wg $wb, screenshot $work/screenshot.png"

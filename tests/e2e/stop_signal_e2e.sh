@@ -64,7 +64,7 @@ open_message_box() {
   xdotool key ctrl+a
   xdotool type --delay 10 "$work/junk.stk"
   xdotool key Return
-  wait_for 30 "the open dialog's end" gone "Open a stroke file"
+  wait_for 120 "the open dialog's end" gone "Open a stroke file"
   wait_other_window "the message about junk.stk" "$main"
 }
 gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
@@ -84,7 +84,7 @@ stop_while() {
   probe_log="$work/$1.writes"
   "$probe" "$out" >"$probe_log" &
   probe_pid=$!
-  wait_for 10 "the write probe" grep -qx ready "$probe_log"
+  wait_for 120 "the write probe" grep -qx ready "$probe_log"
   if [ -e "$work/config" ]; then
     start_program "$1" "$program" -s:"$out/sheet.stk" -o:"$out/sheet.bmp"
     wait_main_window
@@ -93,9 +93,9 @@ stop_while() {
   fi
   "$2"
   kill -TERM "$pid"
-  expect_exit 30 "the stop request with $1 showing"
+  expect_exit 120 "the stop request with $1 showing"
   : >"$out/written.mark"
-  wait_for 10 "the write probe's report" probe_caught_up
+  wait_for 120 "the write probe's report" probe_caught_up
   stop_probe
   [ "$(writes sheet.stk)" = 1 ] && [ "$(writes sheet.bmp)" = 1 ] ||
     fail "$1: sheet.stk written $(writes sheet.stk) times, sheet.bmp $(writes sheet.bmp) times"

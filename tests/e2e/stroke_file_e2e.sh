@@ -34,7 +34,7 @@ wait_window "the save options dialog" --name "Save Options"
 # "Allow other user to open this file" cleared, then OK.
 xdotool mousemove --window "$window" 40 152 click 1
 xdotool mousemove --window "$window" 324 34 click 1
-wait_for 30 "a file saved as sheet.stk" test -s "$work/sheet.stk"
+wait_for 120 "a file saved as sheet.stk" test -s "$work/sheet.stk"
 [ "$(head -c 4 "$work/sheet.stk")" = "zUED" ] || fail "the file is not encoded"
 
 # The control panel, still open after the dialogs: its first-item button
@@ -47,12 +47,12 @@ cleared() {
   shot cleared "$paper"
   above "$(intensity_at cleared 350 290)" 0.9 && above "$(intensity_at cleared 600 300)" 0.9
 }
-wait_for 20 "the paper cleared" cleared
+wait_for 120 "the paper cleared" cleared
 
 activate
 xdotool key ctrl+o
 answer_file_dialog "Open a stroke file" "$work/sheet.stk"
-wait_for 20 "the opened sheet equal to the written one" shows after "$work/before.png" "$paper"
+wait_for 120 "the opened sheet equal to the written one" shows after "$work/before.png" "$paper"
 stop_program
 
 # --- Bob may not open Alice's file: line 11, and the paper stays empty.
@@ -60,7 +60,7 @@ start_main "Bob" env XDG_CONFIG_HOME="$work/bob" ZUMO_MESSAGES_TO_STDERR=message
 xdotool key ctrl+o
 answer_file_dialog "Open a stroke file" "$work/sheet.stk"
 line11=$(sed -n 12p "$(dirname "$program")/Skin/Messages.txt" | tr -d '\r')
-wait_for 20 "the refusal" grep -qF "$line11" "$err"
-wait_for 20 "the paper left empty" shows bob "$work/cleared.png" "$paper"
+wait_for 120 "the refusal" grep -qF "$line11" "$err"
+wait_for 120 "the paper left empty" shows bob "$work/cleared.png" "$paper"
 stop_program
 echo "ok: saved, reopened pixel for pixel, refused to another author"

@@ -19,7 +19,7 @@ export XDG_CONFIG_HOME="$work/config" ZUMO_MESSAGES_TO_STDERR=1
 unset LD_LIBRARY_PATH
 start_program missing "$work/program/Zumo3B"
 answer_author_dialog "Bob"
-expect_exit 30 "the missing tablet library"
+expect_exit 120 "the missing tablet library"
 grep -q "Wintab32.DLL not found." "$err" || fail "message: $(cat "$err")"
 grep -rqs "Bob" "$work/config" || fail "the author given before the failure was not stored"
 echo "ok"

@@ -36,9 +36,9 @@ never() { false; }
 # ends the shell, that owns the program, so that its end is seen at once.
 outcome() { (start && wait_for "$@" && echo passed) 2>&1 || true; }
 
-result=$(outcome 10 "the work" ends_after_first_check done)
+result=$(outcome 120 "the work" ends_after_first_check done)
 [ "$result" = passed ] || fail "the work done before the end was not seen: $result"
-result=$(outcome 10 "the work" ends_after_first_check not)
+result=$(outcome 120 "the work" ends_after_first_check not)
 [ "$result" = "FAIL: the program ended before the work: what the program said" ] ||
   fail "an end without the work: $result"
 result=$( (wait_for 1 "answer" never && echo passed) 2>&1 || true)

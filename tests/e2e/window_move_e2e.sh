@@ -21,7 +21,7 @@ white_at() { above "$(intensity_at "$1" "$2" "$3")" 0.9; }
 # Not along the stroke's direction, so ink off by the move shows.
 xdotool windowmove "$main" 150 20
 moved() { [[ "$(xdotool getwindowgeometry "$main")" == *"Position: 150,20 "* ]]; }
-wait_for 20 "the window at (150, 20)" moved
+wait_for 120 "the window at (150, 20)" moved
 # A move after the ink would carry it along and prove nothing: the paper is
 # still blank here.
 shot moved

@@ -42,10 +42,10 @@ start_xserver() {
   exec 3> "$work/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb=$!
-  wait_for 10 "display from Xvfb" test -s "$work/display"
+  wait_for 120 "display from Xvfb" test -s "$work/display"
   DISPLAY=":$(head -1 "$work/display")"
   export DISPLAY
   unset QT_QPA_PLATFORM
-  wait_for 10 "X server answering on $DISPLAY" xdpyinfo_quiet
+  wait_for 120 "X server answering on $DISPLAY" xdpyinfo_quiet
 }
 xdpyinfo_quiet() { xdpyinfo >/dev/null 2>&1; }

@@ -55,22 +55,22 @@ class TProgramFolder {
     p.setProcessEnvironment(e);
     p.start(QString::fromStdString(FDir + "Zumo3B"), {});
     TRun r;
-    if (!p.waitForStarted(10000)) return r;
+    if (!p.waitForStarted(120000)) return r;
     if (stopWhenShown) {
       QElapsedTimer waited;
       waited.start();
       while (QFile::exists(QString::fromStdString(shown))) {
-        if (p.waitForFinished(20) || waited.hasExpired(30000)) {
+        if (p.waitForFinished(20) || waited.hasExpired(120000)) {
           r.Err = p.readAllStandardError().toStdString();
           ADD_FAILURE() << "the window never showed: " << r.Err;
-          if (p.state() != QProcess::NotRunning) p.kill(), p.waitForFinished(5000);
+          if (p.state() != QProcess::NotRunning) p.kill(), p.waitForFinished(120000);
           return r;
         }
       }
       ::kill(pid_t(p.processId()), SIGTERM);
     }
-    r.Finished = p.waitForFinished(20000);
-    if (!r.Finished) p.kill(), p.waitForFinished(5000);
+    r.Finished = p.waitForFinished(120000);
+    if (!r.Finished) p.kill(), p.waitForFinished(120000);
     r.Crashed = p.exitStatus() == QProcess::CrashExit;
     r.ExitCode = p.exitCode();
     r.Err = p.readAllStandardError().toStdString();

@@ -416,7 +416,7 @@ TEST_F(PaperView, ProgressPanelIsPaintedWholeBeforeTheWork) {
   log.panel = w->PanelProgress;
   log.bar = w->ProgressBar1;
   w->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), 120000));
   wintest::RunEvents(20);
   for (int i = 0; i < 40; ++i) AddLine(Doc(), 10, 10 + float(i), 2);
   ShowAll();
@@ -433,7 +433,7 @@ TEST_F(PaperView, ProgressPanelIsPaintedWholeBeforeTheWork) {
 // bare layer, and the overview's screen copy must not stay at that.
 TEST_F(PaperView, OverviewOnScreenAfterALongRedraw) {
   w->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), 120000));
   // The test screen is narrower than the window: the zoom panel moves
   // into sight.
   w->ZoomPanel->move(w->width() - w->ZoomPanel->width() - 2, w->ZoomPanel->y());

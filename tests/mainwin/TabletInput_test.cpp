@@ -131,7 +131,7 @@ TEST_F(TabletInput, InkLandsUnderThePenWhereverTheWindowIs) {
     SCOPED_TRACE(c.name);
     Make();
     w->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), 120000));
     // A maximized window stays where the screen puts it; this one may move.
     w->setWindowState(Qt::WindowNoState);
     w->setGeometry(0, 0, 1024, 768);

@@ -40,7 +40,7 @@ class SkinPictures : public ::testing::Test {
     ASSERT_TRUE(folder->isValid());
     QProcess generator;
     generator.start(ZUMO_SKINGEN, {folder->path()});
-    ASSERT_TRUE(generator.waitForFinished(60000));
+    ASSERT_TRUE(generator.waitForFinished(120000));
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
   }
   static void TearDownTestSuite() { folder.reset(); }

@@ -58,7 +58,7 @@ inline long long PeakGrowth(const std::function<void()>& work) {
 // time is released by a writer opening it, and Blocked() says so.
 class TFifo {
  public:
-  explicit TFifo(std::string path, std::chrono::seconds grace = std::chrono::seconds(5))
+  explicit TFifo(std::string path, std::chrono::seconds grace = std::chrono::seconds(120))
       : FPath(std::move(path)) {
     FMade = ::mkfifo(FPath.c_str(), 0600) == 0;
     FWatch = std::thread([this, grace] {

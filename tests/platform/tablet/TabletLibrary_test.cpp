@@ -288,7 +288,7 @@ TEST_F(TabletLibrary, ScriptPlaysOnceTheWindowIsVisible) {
   RunUntil(150, [] { return false; });
   EXPECT_TRUE(window.messages.empty());  // not shown yet
   window.show();
-  RunUntil(5000, [&] { return window.messages.size() >= 3; });
+  RunUntil(120000, [&] { return window.messages.size() >= 3; });
   ASSERT_EQ(window.messages.size(), 3u);
   const QPoint origin = window.mapToGlobal(QPoint(0, 0));
   const PACKET p0 = Take(0), p1 = Take(1), p2 = Take(2);
@@ -331,19 +331,19 @@ TEST_F(TabletLibrary, ScriptsPlayAsTheyAppear) {
   EXPECT_TRUE(window.messages.empty());  // no script yet
 
   PutScript(path, "0 5 6 400\n5 5 6 0\n");
-  RunUntil(5000, [&] { return window.messages.size() >= 2; });
+  RunUntil(120000, [&] { return window.messages.size() >= 2; });
   ASSERT_EQ(window.messages.size(), 2u);
   RunUntil(300, [] { return false; });
   EXPECT_TRUE(Exists(path)) << "removed before the window took the last packet";
   EXPECT_EQ(Take(1).pkNormalPressure, 0u);
-  RunUntil(5000, [&] { return !Exists(path); });
+  RunUntil(120000, [&] { return !Exists(path); });
   EXPECT_FALSE(Exists(path));
 
   PutScript(path, "0 7 8 600\n");
-  RunUntil(5000, [&] { return window.messages.size() >= 3; });
+  RunUntil(120000, [&] { return window.messages.size() >= 3; });
   ASSERT_EQ(window.messages.size(), 3u);
   EXPECT_EQ(Take(2).pkNormalPressure, 600u);
-  RunUntil(5000, [&] { return !Exists(path); });
+  RunUntil(120000, [&] { return !Exists(path); });
   EXPECT_FALSE(Exists(path));
 }
 

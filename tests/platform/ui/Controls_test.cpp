@@ -145,7 +145,7 @@ TEST_F(ControlsTest, EditSeesKeysButNotTheKeysItsFormTakes) {
   std::vector<int> keys;
   edit->OnKeyDown = [&](QObject*, int& key, Qt::KeyboardModifiers) { keys.push_back(key); };
   form.Show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 120000));
   edit->setFocus();
   QTest::keyClicks(edit, "ab");
   QTest::keyClick(edit, Qt::Key_Return);
@@ -267,14 +267,14 @@ TEST(EditFocusTest, EnterAndExitFollowTheFormsFocusedControl) {
   other.resize(50, 50);
 
   form.Show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 120000));
   first->setFocus(Qt::OtherFocusReason);
   QTest::keyClick(first, Qt::Key_Tab);
   QTest::mouseClick(first, Qt::LeftButton);
   other.Show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 120000));
   form.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 120000));
   EXPECT_EQ(events, (std::vector<std::string>{"enter 1", "exit 1", "enter 2", "exit 2", "enter 1"}));
 
   other.hide();

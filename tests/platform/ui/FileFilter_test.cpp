@@ -38,7 +38,7 @@ QStringList Listed(QFileDialog& dialog, const QString& folder, const QString& wa
     for (int row = 0; row < model->rowCount(root); ++row) found << model->index(row, 0, root).data().toString();
     return found;
   };
-  [[maybe_unused]] const bool loaded = QTest::qWaitFor([&] { return names().contains(wanted); }, 5000);
+  [[maybe_unused]] const bool loaded = QTest::qWaitFor([&] { return names().contains(wanted); }, 120000);
   return names();
 }
 

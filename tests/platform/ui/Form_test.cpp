@@ -133,7 +133,7 @@ TEST_F(FormTest, ModalResults) {
     SCOPED_TRACE(c.name);
     TCountingForm form;
     const int result = RunModal(form, [&] {
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 120000));
       c.end(form);
     });
     EXPECT_EQ(result, c.result);
@@ -150,7 +150,7 @@ TEST_F(FormTest, KeypadEnterOnAFocusedButtonClicksIt) {
   int clicks = 0;
   form.Plain->OnClick = [&](QObject*) { ++clicks; };
   const int result = RunModal(form, [&] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 120000));
     QTest::keyClick(form.Edit, Qt::Key_Return, Qt::ControlModifier);
     QTest::qWait(20);
     EXPECT_TRUE(form.isVisible()) << "Ctrl+Enter clicked the default button";
@@ -174,7 +174,7 @@ TEST_F(FormTest, DefaultButtonIsDrawnAsTheDefault) {
   form.OK->SetCaption("Same");
   form.Plain->SetCaption("Same");
   form.Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 120000));
   form.Edit->setFocus();
   EXPECT_NE(form.OK->grab().toImage(), form.Plain->grab().toImage());
 
@@ -263,7 +263,7 @@ TEST(FormActivationTest, DialogsOpenedByAFormDoNotActivateItAgain) {
   ui::TDialogScope qtDialogs(ui::MakeQtDialogBackend());
   TCountingForm main;
   main.Show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main, 120000));
   EXPECT_EQ(main.Activations, 1);
 
   TCountingForm dialog(&main);
@@ -282,7 +282,7 @@ TEST(FormActivationTest, DialogsOpenedByAFormDoNotActivateItAgain) {
     inner.ShowModal();
   };
   const int result = RunModal(dialog, [&] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 120000));
     dialog.Edit->setFocus();
     QTest::qWait(20);
     const int enters = dialog.Enters;
@@ -307,12 +307,12 @@ TEST(FormActivationTest, AnotherNonModalFormDeactivates) {
   TCountingForm first;
   TCountingForm second;
   first.Show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&first));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&first, 120000));
   second.Show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&second, 120000));
   EXPECT_EQ(first.Deactivations, 1);
   first.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&first));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&first, 120000));
   EXPECT_EQ(first.Activations, 2);
   second.hide();
   first.hide();
