@@ -221,9 +221,10 @@ TEncodedPicture TEncodedPicture::Jpeg(const TBitmap& bitmap, int quality, const 
   unsigned char* bytes = nullptr;
   unsigned long size = 0;
   const bool ok = Encode(bitmap, std::clamp(quality, 1, 100), &bytes, &size, err);
-  TEncodedPicture picture(bytes, ok ? std::size_t(size) : 0);
+  // Only a finished destination hands out the block it grew last: after a
+  // failure the pointer may name one libjpeg has already freed.
   if (!ok) throw EPictureError(name + ": " + err.message);
-  return picture;
+  return TEncodedPicture(bytes, std::size_t(size));
 }
 
 void TJPEGImage::LoadFromStream(std::istream& in) {
