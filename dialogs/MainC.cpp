@@ -102,27 +102,46 @@ TFormCfg::TFormCfg(QWidget* owner, TCfgLayout layout) : ui::TForm(owner) {
 void TFormCfg::ReadSettings() {
   ReadMembers();
   FSkinPath = ui::SkinFolderOrEmpty(ReadSetting(TTextSetting::SkinPath, FExeDir));
+  FReadTexts[std::size_t(TTextSetting::SkinPath)] = FSkinPath;
 }
 
 // The members that the constructor and Undo read alike.
 void TFormCfg::ReadMembers() {
-  constexpr auto at = TSettingsReader::OptionsForm;
-  FCursorStyle = ReadSetting(TIntSetting::CursorStyle, at);
-  FPrintScale = ReadSetting(TIntSetting::PrintScale, at);
-  FTabletReverse = ReadSetting(TIntSetting::TabletReverse, at);
-  FReplayRate = ReadSetting(TIntSetting::ReplayRate, at);
-  FPenReRatio = ReadSetting(TIntSetting::PenReRatio, at);
-  FPenExRatio = ReadSetting(TIntSetting::PenExRatio, at);
-  FPenExMax = ReadSetting(TIntSetting::PenExMax, at);
-  FPenContour = ReadSetting(TIntSetting::PenContour, at) != 0;
-  FTabletPrsMin = ReadSetting(TIntSetting::TabletPrsMin, at);
-  FTabletPrsMax = ReadSetting(TIntSetting::TabletPrsMax, at);
-  FTabletPrsGamma = ReadSetting(TIntSetting::TabletPrsGamma, at);
+  using I = TIntSetting;
+  FCursorStyle = ReadNumber(I::CursorStyle);
+  FPrintScale = ReadNumber(I::PrintScale);
+  FTabletReverse = ReadNumber(I::TabletReverse);
+  FReplayRate = ReadNumber(I::ReplayRate);
+  FPenReRatio = ReadNumber(I::PenReRatio);
+  FPenExRatio = ReadNumber(I::PenExRatio);
+  FPenExMax = ReadNumber(I::PenExMax);
+  FPenContour = ReadNumber(I::PenContour) != 0;
+  FTabletPrsMin = ReadNumber(I::TabletPrsMin);
+  FTabletPrsMax = ReadNumber(I::TabletPrsMax);
+  FTabletPrsGamma = ReadNumber(I::TabletPrsGamma);
   // An empty path stands for the default folder.
-  FStampPath = ReadSetting(TTextSetting::StampPath);
-  FSavePath = ReadSetting(TTextSetting::SavePath);
-  FTexturePath = ReadSetting(TTextSetting::TexturePath);
-  FImagePath = ReadSetting(TTextSetting::ImagePath);
+  FStampPath = ReadText(TTextSetting::StampPath);
+  FSavePath = ReadText(TTextSetting::SavePath);
+  FTexturePath = ReadText(TTextSetting::TexturePath);
+  FImagePath = ReadText(TTextSetting::ImagePath);
+}
+
+int TFormCfg::ReadNumber(TIntSetting setting) {
+  return FReadNumbers[std::size_t(setting)] = ReadSetting(setting, TSettingsReader::OptionsForm);
+}
+
+std::string TFormCfg::ReadText(TTextSetting setting) { return FReadTexts[std::size_t(setting)] = ReadSetting(setting); }
+
+// A member that only its control's own event set (a stored 5 shown as a
+// ticked box) differs from what was read and counts as changed: the form
+// writes what it showed.
+int TFormCfg::Kept(TIntSetting setting, int member) const {
+  if (member != FReadNumbers[std::size_t(setting)]) return member;
+  return ReadSetting(setting, TSettingsReader::OptionsForm);
+}
+
+std::string TFormCfg::Kept(TTextSetting setting, const std::string& member) const {
+  return member != FReadTexts[std::size_t(setting)] ? member : ReadSetting(setting);
 }
 
 void TFormCfg::BuildComponents(TCfgLayout layout) {
@@ -378,15 +397,22 @@ void TFormCfg::Button5Click(QObject*) {
   std::fill(std::begin(FAuthor), std::end(FAuthor), 0);
   BoundedCopy(FAuthor, ReadSetting(TTextSetting::Author));
   RegReadPassword(FPassword, FPasswordMask);
+  FReadTexts[std::size_t(TTextSetting::Author)] = FAuthor;
+  FReadTexts[std::size_t(TTextSetting::Password)] = FPassword;
   Edit6->SetText(FAuthor[0] ? FAuthor : kNoAuthorText);
   ReadMembers();
-  FSkinPath = ReadSetting(TTextSetting::SkinPath);  // as stored, without a folder test
+  FSkinPath = ReadText(TTextSetting::SkinPath);  // as stored, without a folder test
   ShowSettings();
 }
 
 void TFormCfg::Button4Click(QObject*) {
-  WriteSetting(TTextSetting::Author, FAuthor);
-  RegWritePassword(FPassword, FPasswordMask);
+  using T = TTextSetting;
+  WriteSetting(T::Author, Kept(T::Author, FAuthor));
+  // The stored text is already masked: kept, it is copied as it stands.
+  if (FPassword != FReadTexts[std::size_t(T::Password)])
+    RegWritePassword(FPassword, FPasswordMask);
+  else
+    WriteSetting(T::Password, ReadSetting(T::Password));
   using I = TIntSetting;
   const std::pair<TIntSetting, int> numbers[] = {
       {I::CursorStyle, FCursorStyle},   {I::PrintScale, FPrintScale},     {I::TabletReverse, FTabletReverse},
@@ -394,15 +420,16 @@ void TFormCfg::Button4Click(QObject*) {
       {I::PenExMax, FPenExMax},         {I::PenContour, FPenContour ? 1 : 0},
       {I::TabletPrsMin, FTabletPrsMin}, {I::TabletPrsMax, FTabletPrsMax}, {I::TabletPrsGamma, FTabletPrsGamma},
   };
-  for (const auto& [setting, value] : numbers) WriteSetting(setting, value);
+  for (const auto& [setting, value] : numbers) WriteSetting(setting, Kept(setting, value));
   // An empty folder stands for the default and leaves the stored one alone.
-  using T = TTextSetting;
   const std::pair<TTextSetting, const std::string*> folders[] = {
       {T::SkinPath, &FSkinPath},       {T::StampPath, &FStampPath}, {T::SavePath, &FSavePath},
       {T::TexturePath, &FTexturePath}, {T::ImagePath, &FImagePath},
   };
-  for (const auto& [setting, value] : folders)
-    if (!value->empty()) WriteSetting(setting, *value);
+  for (const auto& [setting, member] : folders) {
+    const std::string value = Kept(setting, *member);
+    if (!value.empty()) WriteSetting(setting, value);
+  }
   FAccepted = true;
   Close();
 }

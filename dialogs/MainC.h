@@ -1,12 +1,16 @@
 #pragma once
 // The options form: every setting of the store in one form. Its members
 // mirror the settings; each showing reloads them (Undo), the controls edit
-// them, and Accept writes them all back in one pass. Both programs build it
+// them, and Accept writes them all back in one pass: a setting the user
+// left as read is written as the store holds it then, so what another
+// program stored while the form was open is kept. Both programs build it
 // from this class; the settings program shows three more folder rows.
+#include <array>
 #include <string>
 #include <vector>
 
 #include "dialogs/PasswordMask.h"
+#include "engine/Settings.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ImageControl.h"
@@ -139,6 +143,12 @@ class TFormCfg : public ui::TForm {
   std::string FImagePath;
 
  private:
+  // Each setting as the form last read it, before the controls showed it:
+  // the password plain, the author and the skin folder as their members
+  // took them.
+  std::array<int, kIntSettingCount> FReadNumbers{};
+  std::array<std::string, kTextSettingCount> FReadTexts;
+
   void BuildComponents(TCfgLayout layout);
   void BuildTabletGroup();
   void BuildAuthorAndOutputGroups();
@@ -147,6 +157,12 @@ class TFormCfg : public ui::TForm {
   void BuildButtons(TCfgLayout layout);
   void ReadSettings();
   void ReadMembers();
+  int ReadNumber(TIntSetting setting);
+  std::string ReadText(TTextSetting setting);
+  // What Accept writes: the member when the user changed it, else the value
+  // stored now.
+  int Kept(TIntSetting setting, int member) const;
+  std::string Kept(TTextSetting setting, const std::string& member) const;
   void ApplyCaptions(const std::vector<std::string>& lines);
   void ShowSettings();
   void DrawPressureCurve();

@@ -66,8 +66,8 @@ constexpr bool InSettingOrder(const Entry (&table)[N]) {
     if (std::size_t(table[i].Setting) != i) return false;
   return true;
 }
-static_assert(InSettingOrder(kIntSettings) && std::size(kIntSettings) == std::size_t(TIntSetting::TabletPrsGamma) + 1);
-static_assert(InSettingOrder(kTextSettings) && std::size(kTextSettings) == std::size_t(TTextSetting::ImagePath) + 1);
+static_assert(InSettingOrder(kIntSettings) && std::size(kIntSettings) == kIntSettingCount);
+static_assert(InSettingOrder(kTextSettings) && std::size(kTextSettings) == kTextSettingCount);
 
 const TIntEntry& Entry(TIntSetting setting) { return kIntSettings[std::size_t(setting)]; }
 const TTextEntry& Entry(TTextSetting setting) { return kTextSettings[std::size_t(setting)]; }

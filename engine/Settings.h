@@ -3,6 +3,7 @@
 // passes. Readers disagree on some defaults (the options form shows a print
 // scale of 150 where the main window starts with 100), so the table keeps a
 // default for each reader rather than one for all.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,7 @@ enum class TIntSetting {
   TabletPrsMax,
   TabletPrsGamma,
 };
+inline constexpr std::size_t kIntSettingCount = std::size_t(TIntSetting::TabletPrsGamma) + 1;
 
 enum class TTextSetting {
   Author,
@@ -32,6 +34,7 @@ enum class TTextSetting {
   TexturePath,
   ImagePath,
 };
+inline constexpr std::size_t kTextSettingCount = std::size_t(TTextSetting::ImagePath) + 1;
 
 // The readers whose integer defaults differ. Program: the main window at
 // start and every other reader of the main program (replay, the choosers

@@ -1,14 +1,12 @@
 #include "platform/registry/Registry.h"
 
 #include <fcntl.h>
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -72,27 +70,6 @@ class KeyLock {
 };
 
 constexpr const char* kDamagedFile = "key.reg.damaged";
-
-// Temporary names that older writers used: key.reg and six letters or
-// digits, and the fixed staging names. Only a killed writer leaves one; the
-// staging names of today's writer go through the file writer itself.
-bool IsOldTemporaryName(std::string_view name) {
-  constexpr std::string_view prefix = "key.reg.";
-  if (name == "key.reg.new" || name == "key.reg.damaged.new") return true;
-  if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
-  return std::all_of(name.begin() + prefix.size(), name.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
-
-// Called under the key's lock, so no other writer's file can be among them.
-void RemoveLeftovers(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  while (const dirent* e = readdir(dir))
-    if (IsOldTemporaryName(e->d_name)) unlinkat(dirfd(dir), e->d_name, 0);
-  closedir(dir);
-}
-
 
 }  // namespace
 
@@ -159,7 +136,6 @@ bool Key::Write(const KeyFile& file) const {
   // A file the reader would refuse would lose every value at the next write.
   const std::string text = FormatKeyFile(file);
   if (text.size() > kMaxKeyFileSize) return false;
-  RemoveLeftovers(folder_);
   const std::string path = FilePath();
   if (shell::ReplaceFile(path, text.data(), text.size(), 0600) == shell::TWriteResult::kWritten) return true;
   // A FIFO, device or socket at the name is damage of our own folder with
@@ -195,8 +171,9 @@ bool Key::Set(std::string_view name, const Value& value) const {
   if (!lock.locked()) return false;
   bool damaged = false, classRead = false;
   KeyFile file = Read(&damaged, &classRead).value_or(KeyFile{className_, {}});
-  // Damage that took the class line takes nothing the key was made with.
-  if (damaged && !classRead) file.className = className_;
+  // A file without its class line, damaged or not, takes nothing the key
+  // was made with.
+  if (!classRead) file.className = className_;
   if (damaged) KeepDamaged();
   file.Set(name, value);
   return Write(file);

@@ -9,8 +9,10 @@
 // can set values at the same time without losing one, and a reader never
 // sees half a file. A damaged file reads with every value it still holds
 // readably; the next write keeps those values, and the class the key was
-// made with when the class line is lost, and first keeps a copy of the
-// damaged file beside as key.reg.damaged. A FIFO or device at the file's
+// made with when the class line is lost (a file without one, damaged or
+// not, gets that class too), and first keeps a copy of the damaged file
+// beside as key.reg.damaged. Other files beside the key's are the user's:
+// no write removes them. A FIFO or device at the file's
 // name is never waited for, and the next write puts a file in its place; a
 // folder there makes every write fail.
 #include <optional>

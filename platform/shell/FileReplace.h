@@ -5,25 +5,43 @@
 // The path is followed to its final folder as FindWriteTarget does (links
 // by the protected-link rule, see WriteTarget.h), and everything after
 // happens through that open folder. Only a regular file is ever written or
-// replaced: a folder, FIFO, device or socket at the name is refused.
+// replaced: a folder, FIFO, device or socket at the name is refused, and so
+// is a path that names a folder ("new/." makes no file "new").
 //
-// A file is replaced by a new one renamed over it, flushed to disk first,
-// so a crash or a full disk leaves the old file or the new one, never a
-// mix. Where a rename would change what the file is, it is written in place
-// instead (from its start, then cut to the new length, then flushed):
+// A file is replaced by a new one renamed over it, flushed to disk first
+// and its folder after, so a crash or a full disk leaves the old file or
+// the new one, never a mix. The new file takes the old one's owner, group,
+// permission bits and extended attributes (access lists among them); for a
+// new name, the mode of an open(O_CREAT) with the given mode. Where a
+// rename would change what the file is, it is written in place instead:
 //   - its folder may not be written (a file of mode 666 in someone else's
 //     folder),
 //   - it has more than one name (the other names would keep the old bytes),
 //   - its owner or group cannot be given to the new file (root writing over
 //     a user's file would take it from that user),
+//   - one of its extended attributes cannot be given to the new file,
 //   - the folder refuses the rename (a sticky folder).
-// The new file gets the old one's permission bits, or for a new name those
-// of an open(O_CREAT) with the given mode.
+// In place, the room for a longer content is taken beyond the old end
+// before any old byte changes (fallocate, or the new tail written there
+// first), so a full disk or a file-size limit fails the write with the old
+// file whole; then the file is written from its start, cut to the new
+// length and flushed. (On a copy-on-write filesystem an overwrite needs
+// room of its own, which this cannot hold in advance.) A file-size limit
+// fails the write with EFBIG; it does not end the process.
 //
-// While a new file is written it has no name; it gets one beside the target,
-// "<name>.new<pid>", only for the moment of the rename. Such names left by a
-// writer that was killed (its process is gone) are removed by the next write
-// into that folder.
+// While a new file is written it has no name; it gets one beside the target
+// only for the moment of the rename: ".<name>.zumo3-<pid>-<8 random letters
+// or digits>". Where the filesystem cannot make a file without a name or
+// give it one, the new file is written at such a name. Names of exactly
+// that form left by a writer that was killed (its process is gone) are
+// removed by the next write of that target; nothing else is. A mode the
+// filesystem cannot hold (FAT) is no failure. Where the filesystem has
+// neither a rename that refuses a taken name nor hard links, a new file is
+// made at its name only if that is free and written there, so it is seen
+// before it is whole.
+//
+// The writer's system calls go through WriterCalls.h, where tests play
+// filesystems that lack something. Writes of one process take turns.
 #include <sys/types.h>
 
 #include <cstddef>

@@ -17,7 +17,8 @@ constexpr int kMaxLinks = 40;
 using TNames = std::deque<std::string>;
 
 // The names of path, in order, put in front of rest. A path that ends in a
-// slash names a folder, kept as a last ".".
+// slash or in "/." names a folder, kept as a last "." (so "new/." is no
+// file "new", as the kernel refuses it).
 void PushNames(const std::string& path, TNames& rest) {
   TNames names;
   std::size_t start = 0;
@@ -27,7 +28,7 @@ void PushNames(const std::string& path, TNames& rest) {
     if (!name.empty() && name != ".") names.push_back(name);
     start = end + 1;
   }
-  if (!path.empty() && path.back() == '/') names.push_back(".");
+  if (path.ends_with('/') || path == "." || path.ends_with("/.")) names.push_back(".");
   rest.insert(rest.begin(), names.begin(), names.end());
 }
 

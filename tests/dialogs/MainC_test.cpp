@@ -343,6 +343,72 @@ TEST_F(FormCfgTest, ChangeAuthorThenExitStoresNothingThenAcceptStoresIt) {
   EXPECT_EQ(BufferText(f->FPassword), "brush");
 }
 
+// Two programs on one store, both options forms open: the main program
+// then asks for its author at first use, one form is accepted, the store is
+// written once more, and the other form is accepted. Each Accept writes
+// what its own user changed (of a setting both changed, the later Accept's
+// value stays) and keeps whatever else was stored in between.
+TEST_F(FormCfgTest, AcceptKeepsWhatAnotherProgramStoredWhileTheFormWasOpen) {
+  const auto storedPassword = [] {
+    TPasswordMask mask;
+    BuildPasswordMask(mask);
+    TNameBuffer stored;
+    RegReadPassword(stored, mask);
+    return BufferText(stored);
+  };
+  using L = TCfgLayout;
+  for (const auto& [firstLayout, lastLayout] : {std::pair{L::MainProgram, L::SettingsProgram},
+                                                std::pair{L::SettingsProgram, L::MainProgram}}) {
+    for (const bool lastChangesAuthor : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (lastLayout == L::SettingsProgram ? "settings" : "main")
+                                      << " program's form accepted last"
+                                      << (lastChangesAuthor ? ", changing the author" : ""));
+      ClearStore();
+      RegWriteInt("Replay_Rate", 4);
+      RegWriteInt("Pen_ReRatio", 7);
+      RegWriteString("Save_Path", folder + "saved/");
+      auto first = Shown(firstLayout);
+      auto last = Shown(lastLayout);
+      last->RadioButton8->SetChecked(true);  // Print_Scale 100
+      last->TrackBar1->SetPosition(50);
+      if (lastChangesAuthor) {
+        AnswerLoginDialog("Su Shi", "brush");
+        last->Button12Click(last->Button12);
+      }
+
+      TLoginDlg firstUse;
+      firstUse.FMode = 0;
+      firstUse.FormActivate();
+      firstUse.Edit1->SetText("Bob");
+      BoundedCopy(firstUse.FPassword, "ink");
+      BoundedCopy(firstUse.FCheck, "ink");
+      firstUse.OKBtnClick(firstUse.OKBtn);
+      ASSERT_EQ(RegReadString("Author", ""), "Bob");
+
+      first->RadioButton5->SetChecked(true);   // Cursor_Style 0
+      first->RadioButton10->SetChecked(true);  // Print_Scale 200
+      first->ComboBox1->setCurrentIndex(5);
+      emit first->ComboBox1->activated(5);
+      script->FolderAnswers.push_back(folder + "stamps/");
+      first->Button2->click();
+      first->Button4Click(first->Button4);
+      EXPECT_EQ(RegReadString("Author", ""), "Bob") << "the first Accept kept the first-use author";
+      RegWriteInt("Pen_ReRatio", 42);  // no control shows it
+      last->Button4Click(last->Button4);
+
+      EXPECT_EQ(RegReadString("Author", ""), lastChangesAuthor ? "Su Shi" : "Bob");
+      EXPECT_EQ(storedPassword(), lastChangesAuthor ? "brush" : "ink");
+      const std::pair<const char*, int> numbers[] = {
+          {"Cursor_Style", 0}, {"Replay_Rate", 10}, {"Pen_ReRatio", 42}, {"Print_Scale", 100}, {"Pen_ExRatio", 50},
+          {"Pen_Contour", 1},  {"Tablet_PrsMax", 1023},
+      };
+      for (const auto& [name, value] : numbers) EXPECT_EQ(RegReadInt(name, kMissing), value) << name;
+      EXPECT_EQ(RegReadString("Stamp_Path", ""), folder + "stamps/");
+      EXPECT_EQ(RegReadString("Save_Path", ""), folder + "saved/");
+    }
+  }
+}
+
 TEST_F(FormCfgTest, FolderRowsPickIntoTheirMembers) {
   struct Row {
     ui::TButton* TFormCfg::*button;

@@ -2,9 +2,11 @@
 # Starts Zumo3Config on an empty settings store under a private X server:
 # the taller layout with the program icon, the five folder boxes showing
 # one default text. The fastest replay rate and a pressure maximum of 300
-# are chosen and accepted, which ends the program. Zumo3B started afterwards
-# writes a light stroke with the full brush (the pressure maximum) and
-# replays it at the fastest rate.
+# are chosen; before they are accepted, Zumo3B starts and stores the author
+# and password typed in its first-use author dialog. Accept ends the
+# settings program, keeping that author and password. Zumo3B started
+# afterwards asks for no author, writes a light stroke with the full brush
+# (the pressure maximum) and replays it at the fastest rate.
 # Usage: settings_program_e2e.sh <Zumo3Config> <Zumo3B> <work folder>
 set -euo pipefail
 config=$1
@@ -50,17 +52,51 @@ click 140 156
 xdotool key Home
 for _ in $(seq 30); do xdotool key Page_Up; done
 click 313 156
-# Accept ends the program.
+
+# With the settings still open, Zumo3B asks for its first author, and
+# stores the author and password as they are typed.
+config_pid=$pid
+trap '[ -n "$config_pid" ] && kill -9 "$config_pid" 2>/dev/null; cleanup' EXIT
+start_program main "$program"
+wait_window "the author dialog" --pid "$pid"
+focus "$window"
+xdotool type --delay 20 "Bob"
+xdotool key Tab
+xdotool type --delay 20 "ink"
+xdotool key Tab
+xdotool type --delay 20 "ink"
+xdotool key Return
+wait_main_window
+has_icon "$main" || fail "the main window has no program icon"
+store=$(find "$work/config" -name key.reg | head -1)
+[ -n "$store" ] || fail "the author dialog stored nothing"
+author=$(grep '^value "Author" ' "$store") || fail "no author stored: $(cat "$store")"
+password=$(grep '^value "Password" ' "$store") || fail "no password stored: $(cat "$store")"
+[ "$author" = 'value "Author" sz "Bob\x00"' ] || fail "the author stored as $author"
+[ "$password" != 'value "Password" sz "\x00"' ] || fail "the password stored empty"
+stop_program
+
+# Accept ends the settings program and keeps the author and password stored
+# while it was open.
+pid=$config_pid
+config_pid=""
+focus "$settings"
 click 184 584
 expect_exit 30 "Accept"
-store=$(find "$work/config" -type f | head -1)
-[ -n "$store" ] || fail "nothing stored"
 grep -q '"Replay_Rate" dword 10$' "$store" || fail "replay rate not stored: $(cat "$store")"
 grep -q '"Tablet_PrsMax" dword 300$' "$store" || fail "pressure maximum not stored: $(cat "$store")"
 grep -q '"Stamp_Path"' "$store" && fail "a default folder was stored"
+[ "$(grep '^value "Author" ' "$store")" = "$author" ] || fail "Accept lost the author: $(cat "$store")"
+[ "$(grep '^value "Password" ' "$store")" = "$password" ] || fail "Accept lost the password: $(cat "$store")"
 
-start_main "Alice" "$program"  # the settings program stored no author
-has_icon "$main" || fail "the main window has no program icon"
+# Bob is the stored author: the main window shows without the author dialog.
+asked_no_author() {
+  found_window --all --pid "$pid" --name "^Author information$" && fail "Zumo3B asked for the author again"
+  found_main
+}
+start_program main "$program"
+wait_for 120 "the main window" asked_no_author
+activate
 # A light stroke across the panel at a third of the pressure range, 1600
 # points 5 ms apart.
 began=$(now_ms)

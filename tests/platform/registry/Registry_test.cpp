@@ -100,14 +100,18 @@ TEST_F(RegistryTest, ADamagedFileKeepsItsReadableValuesThroughTheNextWrite) {
   const struct {
     const char* name;
     std::string text;
+    bool whole;  // no damage to keep beside
   } cases[] = {
-      {"CR LF line ends", "zumo-registry-key 1\r\nclass \"config\"\r\nvalue \"Author\" sz \"Kim\\x00\"\r\n"
-                          "value \"Print_Scale\" dword 150\r\nend\r\n"},
-      {"a duplicated name", head + "value \"Print_Scale\" dword 7\n" + author + scale + "end\n"},
-      {"a cut-off end", head + author + scale + "en"},
-      {"a damaged line", head + author + "value \"Pen_ExMax\" dw\x01rd 5\n" + scale + "end\n"},
+      {"CR LF line ends",
+       "zumo-registry-key 1\r\nclass \"config\"\r\nvalue \"Author\" sz \"Kim\\x00\"\r\n"
+       "value \"Print_Scale\" dword 150\r\nend\r\n",
+       true},
+      {"a duplicated name", head + "value \"Print_Scale\" dword 7\n" + author + scale + "end\n", false},
+      {"a cut-off end", head + author + scale + "en", false},
+      {"a damaged line", head + author + "value \"Pen_ExMax\" dw\x01rd 5\n" + scale + "end\n", false},
       // The class comes from the key's maker then, not from the damage.
-      {"a damaged class line", "zumo-registry-key 1\nclass config\n" + author + scale + "end\n"},
+      {"a damaged class line", "zumo-registry-key 1\nclass config\n" + author + scale + "end\n", false},
+      {"no class line", "zumo-registry-key 1\n" + author + scale + "end\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,9 +131,8 @@ TEST_F(RegistryTest, ADamagedFileKeepsItsReadableValuesThroughTheNextWrite) {
     ASSERT_NE(after.Find("Print_Scale"), nullptr);
     EXPECT_EQ(after.Find("Print_Scale")->data, std::string("\x96\0\0\0", 4)) << "the later value counts";
     EXPECT_NE(after.Find("Replay_Rate"), nullptr);
-    const bool whole = c.text.find('\r') != std::string::npos;
-    EXPECT_EQ(fs::exists(KeyFolder() / "key.reg.damaged"), !whole);
-    if (!whole) {
+    EXPECT_EQ(fs::exists(KeyFolder() / "key.reg.damaged"), !c.whole);
+    if (!c.whole) {
       EXPECT_EQ(Slurp(KeyFolder() / "key.reg.damaged"), c.text) << "kept as it was";
     }
   }
@@ -162,11 +165,10 @@ TEST_F(RegistryTest, AFolderAtTheFileIsNotWrittenOver) {
 }
 
 // Writers killed at any moment leave only the staging name, and the next
-// write removes it together with the temporary names of older writers.
+// write removes it.
 TEST_F(RegistryTest, KilledWritersLeaveNothingBehind) {
   auto key = Key::Create(kSubkey, "config");
   ASSERT_TRUE(key->Set("Author", {kString, std::string("Kim", 4)}));
-  std::ofstream(KeyFolder() / "key.reg.Ab12Cd") << "left by an older writer";
   std::mt19937 random(7);
   for (int kill = 0; kill < 40; ++kill) {
     const pid_t child = fork();
@@ -184,6 +186,23 @@ TEST_F(RegistryTest, KilledWritersLeaveNothingBehind) {
   for (const auto& e : fs::directory_iterator(KeyFolder())) names.insert(e.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{"key.reg", "key.lock"}));
   EXPECT_EQ(key->Query("Author"), (Value{kString, std::string("Kim", 4)}));
+}
+
+// Names a user may give copies beside the key, also those that look like
+// the temporary names of other programs, stay through every write.
+TEST_F(RegistryTest, TheUsersFilesBesideTheKeyStay) {
+  auto key = Key::Create(kSubkey, "config");
+  const std::set<std::string> users = {"key.reg.backup", "key.reg.saved2", "key.reg.Ab12Cd", "key.reg.new",
+                                       "key.reg.damaged.new", "key.reg.new123"};
+  for (const std::string& name : users) std::ofstream(KeyFolder() / name) << "the user's";
+  ASSERT_TRUE(key->Set("Author", {kString, std::string("Kim", 4)}));
+  ASSERT_TRUE(key->Set("Author", {kString, std::string("Lee", 4)}));
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(KeyFolder())) names.insert(e.path().filename());
+  std::set<std::string> expected = users;
+  expected.insert({"key.reg", "key.lock"});
+  EXPECT_EQ(names, expected);
+  for (const std::string& name : users) EXPECT_EQ(Slurp(KeyFolder() / name), "the user's") << name;
 }
 
 TEST_F(RegistryTest, AValueTooBigForTheReaderIsNotStored) {

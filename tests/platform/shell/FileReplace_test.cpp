@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +20,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/platform/shell/FileReplaceFixture.h"
 #include "tests/support/OrdinaryUser.h"
-#include "tests/support/TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,33 +30,7 @@ namespace {
 constexpr uid_t kNobody = hostile::TOrdinaryUser::kNobody;
 using shell::TWriteResult;
 
-class FileReplace : public testing::Test {
- protected:
-  void SetUp() override { FDir = testfolder::Fresh("zumo-replace"); }
-  void TearDown() override { fs::remove_all(FDir); }
-  std::string Path(const std::string& name) const { return (FDir / name).string(); }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static struct stat Stat(const std::string& path) {
-    struct stat st {};
-    ::lstat(path.c_str(), &st);
-    return st;
-  }
-  std::set<std::string> Names(const std::string& folder = "") const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(FDir / folder)) names.insert(e.path().filename());
-    return names;
-  }
-  TWriteResult Replace(const std::string& name, const std::string& bytes = "new") const {
-    return shell::ReplaceFile(Path(name), bytes.data(), bytes.size(), 0644);
-  }
-
-  fs::path FDir;
-};
+class FileReplace : public writertest::TWriterFolder {};
 
 bool MakeSocket(const std::string& path) {
   sockaddr_un address{};
@@ -164,21 +139,40 @@ TEST_F(FileReplace, AReplacedFileStaysWhatItWas) {
 
 // A killed writer leaves its staging name; the next write into the folder
 // removes those of processes that are gone and its own, and leaves a live
-// writer's and other names alone.
+// writer's and every other name alone, the user's own "out.bmp.new2024" too.
 TEST_F(FileReplace, TheNextWriteRemovesWhatAKilledOneLeft) {
-  const pid_t gone = ::fork();
-  ASSERT_GE(gone, 0);
-  if (gone == 0) ::_exit(0);
-  ::waitpid(gone, nullptr, 0);
-  const std::string live = std::to_string(::getppid());
-  const std::string own = std::to_string(::getpid());
-  for (const std::string& name : {"out.bmp.new" + std::to_string(gone), "out.bmp.new" + own,
-                                  "out.bmp.new" + std::to_string(gone) + "-2", "out.bmp.new" + live,
-                                  std::string("out.bmp.newer"), "other.bmp.new" + std::to_string(gone)})
-    std::ofstream(Path(name)) << "left";
-  ASSERT_EQ(Replace("out.bmp"), TWriteResult::kWritten);
-  EXPECT_EQ(Names(), (std::set<std::string>{"out.bmp", "out.bmp.new" + live, "out.bmp.newer",
-                                            "other.bmp.new" + std::to_string(gone)}));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child), live = std::to_string(::getppid()), own = std::to_string(::getpid());
+  const std::string longName = std::string(251, 'n') + ".bmp";  // the longest a name may be
+  for (const std::string& target : {std::string("out.bmp"), longName}) {
+    SCOPED_TRACE(target.size());
+    fs::remove_all(FDir);
+    fs::create_directories(FDir);
+    const auto staging = [&](const std::string& pid, const std::string& random = "k3j9x0aq") {
+      return "." + target.substr(0, 200) + ".zumo3-" + pid + "-" + random;
+    };
+    const std::set<std::string> left = {staging(gone), staging(own)};
+    std::set<std::string> kept = {staging(live),
+                                  staging(gone, "k3j9x0a"),
+                                  staging(gone, "K3J9X0AQ"),
+                                  staging(gone) + ".bak",
+                                  staging("x" + gone),
+                                  ".other.bmp.zumo3-" + gone + "-k3j9x0aq",
+                                  target + ".new" + gone,
+                                  target + ".new" + gone + "-2",
+                                  target + ".new" + own,
+                                  target + ".new2024",
+                                  target + ".newer"};
+    std::erase_if(kept, [](const std::string& name) { return name.size() > NAME_MAX; });
+    for (const std::string& name : kept) std::ofstream(Path(name)) << "the user's";
+    for (const std::string& name : left) std::ofstream(Path(name)) << "left";
+    ASSERT_EQ(Replace(target), TWriteResult::kWritten);
+    kept.insert(target);
+    EXPECT_EQ(Names(), kept);
+  }
 }
 
 // A new file appears whole or not at all, and never where a name is taken,

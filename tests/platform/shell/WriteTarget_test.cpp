@@ -3,6 +3,7 @@
 // planted in a shared folder.
 #include "platform/shell/WriteTarget.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,21 +79,65 @@ TEST_F(WriteTarget, FollowsEveryLinkToWhereTheChainEnds) {
   for (const auto& c : cases) EXPECT_TRUE(LeadsTo(Path(c.path), c.folder, c.name)) << c.path;
 }
 
+// What an open for writing that may create the file says of path: 0 when
+// it opened.
+int KernelError(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+// Refused as the kernel refuses them, with its reason.
 TEST_F(WriteTarget, LoopsMissingFoldersAndFoldersAreRefused) {
   fs::create_symlink("b", Path("a"));
   fs::create_symlink("a", Path("b"));
   fs::create_symlink("self", Path("self"));
   fs::create_symlink("/", Path("root"));
+  fs::create_symlink("sub/.", Path("to-sub-dot"));
   const struct {
     const char* path;
     int error;
-  } cases[] = {{"a", ELOOP},          {"self", ELOOP},     {"a/x", ELOOP},     {"nowhere/x", ENOENT},
-               {"file/x", ENOTDIR},   {"sub/", EISDIR},    {"sub/..", EISDIR}, {"root", EISDIR}};
+  } cases[] = {{"a", ELOOP},           {"self", ELOOP},        {"a/x", ELOOP},         {"nowhere/x", ENOENT},
+               {"file/x", ENOTDIR},    {"sub/", EISDIR},       {"sub/..", EISDIR},     {"root", EISDIR},
+               {"newname/.", ENOENT},  {"file/.", ENOTDIR},    {"sub/.", EISDIR},      {"sub/./", EISDIR},
+               {"to-sub-dot", EISDIR}, {"sub/newname/.", ENOENT}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(KernelError(Path(c.path)), c.error) << "the kernel's own answer";
     shell::TWriteTarget target;
     errno = 0;
-    EXPECT_FALSE(shell::FindWriteTarget(Path(c.path), ::geteuid(), target)) << c.path;
-    EXPECT_EQ(errno, c.error) << c.path;
+    EXPECT_FALSE(shell::FindWriteTarget(Path(c.path), ::geteuid(), target));
+    EXPECT_EQ(errno, c.error);
+  }
+  EXPECT_FALSE(fs::exists(Path("newname")));
+}
+
+// The kernel follows 40 links in one path and refuses the 41st; so does
+// the walk, neither sooner nor later.
+TEST_F(WriteTarget, FortyLinksAreFollowedAndTheFortyFirstIsALoop) {
+  for (const int links : {39, 40, 41}) {
+    SCOPED_TRACE(testing::Message() << links << " links");
+    fs::remove_all(FDir / "chain");
+    fs::create_directories(FDir / "chain");
+    std::string previous = "../file";
+    for (int i = 1; i <= links; ++i) {
+      const std::string name = "l" + std::to_string(i);
+      fs::create_symlink(previous, FDir / "chain" / name);
+      previous = name;
+    }
+    const std::string path = Path("chain/" + previous);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(fd >= 0, links <= 40) << "the kernel's own limit";
+    if (links <= 40) {
+      EXPECT_TRUE(LeadsTo(path, ".", "file"));
+    } else {
+      shell::TWriteTarget target;
+      errno = 0;
+      EXPECT_FALSE(shell::FindWriteTarget(path, ::geteuid(), target));
+      EXPECT_EQ(errno, ELOOP);
+    }
   }
 }
 
