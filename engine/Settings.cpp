@@ -1,7 +1,10 @@
 #include "engine/Settings.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "engine/SettingsStore.h"
 #include "platform/shell/ShellFolders.h"
@@ -82,6 +85,23 @@ bool ClosedToUser(const std::string& shipped, const std::string& programFolder) 
   return shell::FolderExists(programFolder) && !shell::FolderWritable(programFolder);
 }
 
+struct TFolderReport {
+  std::function<void(const std::string&)> Report;
+  bool Told = false;
+};
+
+TFolderReport& FolderReport() {
+  static TFolderReport report;
+  return report;
+}
+
+void TellNotMade(const std::string& folder, int error) {
+  TFolderReport& r = FolderReport();
+  if (r.Told || !r.Report) return;
+  r.Told = true;
+  r.Report("The folder " + folder + " cannot be made: " + std::strerror(error) + ".");
+}
+
 std::string DefaultFolder(const TTextEntry& e, const std::string& programFolder) {
   const std::string shipped = programFolder + e.Folder;
   if (e.Use == TFolderUse::None) return "";
@@ -89,12 +109,24 @@ std::string DefaultFolder(const TTextEntry& e, const std::string& programFolder)
   const std::string base = shell::UserDataFolder();
   if (base.empty()) return shipped;
   const std::string own = base + e.Folder;
-  if (!shell::FolderExists(own) && shell::MakeFolders(own) && e.Use == TFolderUse::WrittenWithShipped)
-    shell::CopyFolderFiles(shipped, own);
+  if (shell::FolderExists(own)) return own;
+  std::string failed;
+  if (!shell::MakeFolders(own, &failed)) {
+    TellNotMade(failed, errno);
+    // The shipped stamps stay listed, and the save dialogs start in a
+    // folder that is there; only writing into it fails, with its reason.
+    if (e.Use == TFolderUse::WrittenWithShipped || shell::FolderExists(shipped)) return shipped;
+    return programFolder;
+  }
+  if (e.Use == TFolderUse::WrittenWithShipped) shell::CopyFolderFiles(shipped, own);
   return own;
 }
 
 }  // namespace
+
+void SetFolderFailureReport(std::function<void(const std::string& text)> report) {
+  FolderReport() = {std::move(report), false};
+}
 
 const char* SettingName(TIntSetting setting) { return Entry(setting).Name; }
 const char* SettingName(TTextSetting setting) { return Entry(setting).Name; }

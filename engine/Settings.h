@@ -4,6 +4,7 @@
 // scale of 150 where the main window starts with 100), so the table keeps a
 // default for each reader rather than one for all.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 enum class TIntSetting {
@@ -53,5 +54,14 @@ std::string ReadSetting(TTextSetting setting, const std::string& programFolder);
 // The stored text, or "".
 std::string ReadSetting(TTextSetting setting);
 
+// Where the program folder is closed to the user, the default Save and
+// Stamp folders are the user's own, made on first use. One that cannot be
+// made is told, once (installing a report starts counting anew): report
+// gets a text naming the folder that failed and why. The setting then
+// reads as the shipped folder, so the shipped stamps are still listed, or,
+// where that is missing, as the program folder.
+
 void WriteSetting(TIntSetting setting, int value);
 void WriteSetting(TTextSetting setting, const std::string& value);
+
+void SetFolderFailureReport(std::function<void(const std::string& text)> report);

@@ -104,6 +104,7 @@ void TZumo3Win::CreateHelpers() {
 bool TZumo3Win::ReadAuthorAndSettings() {
   // From here on settings are written (the first-use author among them).
   SetSettingsFailureReport([](const std::string& text) { ui::ShowMessage(text); });
+  SetFolderFailureReport([](const std::string& text) { ui::ShowMessage(text); });
   const bool reversed = ReadSetting(TIntSetting::TabletReverse, TSettingsReader::Program) != 0;
   std::fill(std::begin(FAuthor), std::end(FAuthor), 0);
   std::fill(std::begin(FPassword), std::end(FPassword), 0);
@@ -191,6 +192,7 @@ TZumo3Win::~TZumo3Win() {
   // events while the form is torn down.
   ui::SetApplicationMessageHook(nullptr);
   SetSettingsFailureReport(nullptr);
+  SetFolderFailureReport(nullptr);
   UnregisterHotKeys();
   UnhookControls();
   FreeWintabLibrary();  // the context is not closed before

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <sstream>
 
 #include "engine/FuzzyLine.h"
 #include "mainwin/ExportMath.h"
@@ -16,7 +14,7 @@
 #include "mainwin/SheetRender.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Jpeg.h"
-#include "platform/shell/FileReplace.h"
+#include "platform/graphics/PictureFile.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -26,28 +24,6 @@ using sheet::Trunc;
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
-}
-
-// Writes the picture file through shell::ReplaceFile, once the whole
-// picture is in memory: a failure part-way keeps the old file, a link at path
-// keeps pointing where it did, and only a regular file is ever replaced.
-void WriteReplacing(const std::string& path, const std::function<void(std::ostream&)>& write) {
-  std::ostringstream bytes;
-  try {
-    write(bytes);
-  } catch (const std::exception&) {
-    bytes.setstate(std::ios::failbit);
-  }
-  if (!bytes) throw EPictureError(path + ": cannot write the picture file");
-  const std::string data = bytes.str();
-  switch (shell::ReplaceFile(path, data.data(), data.size(), 0666)) {
-    case shell::TWriteResult::kWritten:
-      return;
-    case shell::TWriteResult::kRefused:
-      throw EPictureError(path + ": cannot create the picture file");
-    default:
-      throw EPictureError(path + ": cannot write the picture file");
-  }
 }
 
 // Paper pixels on the exported picture: scaled by the letterbox and moved
@@ -138,7 +114,14 @@ void TZumo3Win::WritePicture(const std::string& path, bool asJpeg) {
   try {
     sheet::CheckRendererSize(outW, outH);
   } catch (const EGraphicsError& e) {
-    throw EPictureError(path + ": " + e.what());
+    if (outW < 1 || outH < 1) throw EPictureError(path + ": " + e.what());
+    // The work bitmap's size means nothing to the user; the picture's does.
+    const long long most = sheet::kLargestTargetPixels, atWidth = most / outW;
+    throw EPictureError(path + ": a picture of " + std::to_string(outW) + " x " + std::to_string(outH) +
+                        " pixels is larger than the export makes, at most " + std::to_string(most) + " pixels" +
+                        (atWidth > 0 ? " (" + std::to_string(outW) + " x " + std::to_string(atWidth) +
+                                           " at that width)"
+                                     : ""));
   }
   TBitmap picture(outW, outH);
   TFuzzyLine renderer(&picture);
@@ -153,14 +136,12 @@ void TZumo3Win::WritePicture(const std::string& path, bool asJpeg) {
   if (FSampleShown) sheet::DrawSample(renderer, *FSampleDocument, mapping);
   sheet::DrawWorking(renderer, *FDocument, mapping);
   renderer.UpdateAll();
-  if (asJpeg) {
-    const std::vector<std::uint8_t> bytes = EncodeJpeg(picture, TJPEGImage::kDefaultQuality, path);
-    WriteReplacing(path, [&bytes](std::ostream& out) {
-      out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    });
-  } else {
-    WriteReplacing(path, [&picture](std::ostream& out) { picture.SaveToStream(out); });
-  }
+  // The whole picture is in memory before the writer starts: a failure
+  // part-way keeps the old file.
+  WritePictureFile(path,
+                   asJpeg ? TEncodedPicture::Jpeg(picture, TJPEGImage::kDefaultQuality, path)
+                          : TEncodedPicture::Bmp(picture, path),
+                   TPictureWrite::kReplace);
 }
 
 void TZumo3Win::SavePicExecute(TObject*) {

@@ -57,6 +57,9 @@ class TProgressCalls : public TWalkProgress {
 // when a renderer on a width x height target could not have its work bitmap
 // (4 times finer in each direction) or has no pixels at all.
 void CheckRendererSize(long long width, long long height);
+// The most pixels such a target may have: its work bitmap, 16 times as
+// many pixels of 3 bytes, within the bitmap layer's cap.
+inline constexpr long long kLargestTargetPixels = (long long)(TBitmap::kMaxPixelBytes / 48);
 
 // Every item of the sample document in the sample colour, stamps left out.
 void DrawSample(TFuzzyLine& renderer, TPenReplay& doc, const TMapping& m, TWalkProgress* progress = nullptr);

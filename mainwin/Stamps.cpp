@@ -6,14 +6,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 #include "dialogs/StampDialog.h"
 #include "engine/FuzzyLine.h"
 #include "mainwin/MainB.h"
 #include "mainwin/MessageList.h"
 #include "mainwin/ViewMath.h"
-#include "platform/shell/FileReplace.h"
+#include "platform/graphics/PictureFile.h"
 
 namespace {
 
@@ -26,27 +25,16 @@ bool Ink(const std::uint8_t* pixel) { return pixel[0] != 255 || pixel[1] != 255 
 // appears whole or not at all: a stamp saved at the same time by another
 // program is never overwritten, and the chooser never lists a cut-off one.
 void WriteNewStamp(const std::string& folder, const TBitmap& picture) {
-  std::ostringstream bytes;
-  picture.SaveToStream(bytes);
-  const std::string data = bytes.str();
-  std::string path;
+  const TEncodedPicture bytes = TEncodedPicture::Bmp(picture, folder);
+  std::string base = folder;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base != "/") base += '/';
   for (int n = 1; n < INT_MAX; ++n) {
     char name[32];
-    std::snprintf(name, sizeof name, "/Stamp%02d.BMP", n);
-    path = folder + name;
-    switch (shell::CreateNewFile(path, data.data(), data.size(), 0644)) {
-      case shell::TWriteResult::kWritten:
-        return;
-      case shell::TWriteResult::kExists:
-        continue;
-      case shell::TWriteResult::kFailed:
-        throw EPictureError(path + ": cannot write the picture file");
-      case shell::TWriteResult::kRefused:
-        break;
-    }
-    break;
+    std::snprintf(name, sizeof name, "Stamp%02d.BMP", n);
+    if (WritePictureFile(base + name, bytes, TPictureWrite::kCreateNew)) return;
   }
-  throw EPictureError(path + ": cannot create the picture file");
+  throw EPictureError(base + ": no free stamp name");
 }
 
 }  // namespace

@@ -116,10 +116,14 @@ class TBitmap {
   // (the others refuse one beyond kPictureBudget).
   void LoadFromStream(std::istream& in, std::size_t maxPixelBytes);
   void SaveToStream(std::ostream& out) const;
+  // The same bytes into out, which holds StreamSize() of them.
+  void SaveToBytes(std::uint8_t* out) const;
   // The byte count SaveToStream writes.
   std::size_t StreamSize() const;
 
  private:
+  void PutBmpHeaders(std::uint8_t* head) const;
+
   int FWidth = 0;
   int FHeight = 0;
   std::vector<std::uint8_t, pixels::TAllocator<std::uint8_t>> FPixels;

@@ -462,9 +462,10 @@ std::size_t TBitmap::StreamSize() const {
   return kFileHeaderSize + kInfoHeaderSize + std::size_t(Stride()) * std::size_t(FHeight);
 }
 
-void TBitmap::SaveToStream(std::ostream& out) const {
-  std::uint8_t head[kFileHeaderSize + kInfoHeaderSize] = {};
+// The file and info headers of a 24-bit BMP of this bitmap's size.
+void TBitmap::PutBmpHeaders(std::uint8_t* head) const {
   const std::size_t imageSize = std::size_t(Stride()) * std::size_t(FHeight);
+  std::memset(head, 0, kFileHeaderSize + kInfoHeaderSize);
   head[0] = 'B';
   head[1] = 'M';
   Put32(head + 2, std::uint32_t(StreamSize()));
@@ -477,6 +478,11 @@ void TBitmap::SaveToStream(std::ostream& out) const {
   Put16(info + 14, 24);
   Put32(info + 16, kRgb);
   Put32(info + 20, std::uint32_t(imageSize));
+}
+
+void TBitmap::SaveToStream(std::ostream& out) const {
+  std::uint8_t head[kFileHeaderSize + kInfoHeaderSize];
+  PutBmpHeaders(head);
   out.write(reinterpret_cast<const char*>(head), sizeof head);
   // Rows go out bottom-up as held; the filler bytes are written as zeros so
   // the same picture always gives the same bytes.
@@ -487,6 +493,21 @@ void TBitmap::SaveToStream(std::ostream& out) const {
     out.write(row.data(), std::streamsize(row.size()));
   }
   if (!out) throw EPictureError("stream: cannot write the BMP picture");
+}
+
+void TBitmap::SaveToBytes(std::uint8_t* out) const {
+  PutBmpHeaders(out);
+  out += kFileHeaderSize + kInfoHeaderSize;
+  const std::size_t stride = std::size_t(Stride()), used = std::size_t(FWidth) * 3;
+  if (FPixels.empty()) return;
+  if (stride == used) {
+    std::memcpy(out, FPixels.data(), FPixels.size());  // rows without filler, as held
+    return;
+  }
+  for (int r = 0; r < FHeight; ++r, out += stride) {
+    std::memcpy(out, FPixels.data() + std::size_t(r) * stride, used);
+    std::memset(out + used, 0, stride - used);
+  }
 }
 
 // Whatever the reading cannot allocate is the picture's own error.

@@ -17,6 +17,7 @@
 #include <new>
 #include <ostream>
 
+#include "platform/graphics/PictureFile.h"
 #include "platform/shell/Files.h"
 
 namespace {
@@ -207,17 +208,23 @@ TBitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, const std::string
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality, const std::string& name) {
+  const TEncodedPicture bytes = TEncodedPicture::Jpeg(bitmap, quality, name);
+  return std::vector<std::uint8_t>(bytes.Data(), bytes.Data() + bytes.Size());
+}
+
+// The block libjpeg's memory destination grew is the picture's own: no
+// second copy.
+TEncodedPicture TEncodedPicture::Jpeg(const TBitmap& bitmap, int quality, const std::string& name) {
   if (bitmap.Empty()) throw EPictureError(name + ": an empty picture cannot be written as JPEG");
   ErrorManager err;
   InitErrors(err);
   unsigned char* bytes = nullptr;
   unsigned long size = 0;
   const bool ok = Encode(bitmap, std::clamp(quality, 1, 100), &bytes, &size, err);
-  std::vector<std::uint8_t> result;
-  if (ok) result.assign(bytes, bytes + size);
-  std::free(bytes);
+  // Only a finished destination hands out the block it grew last: after a
+  // failure the pointer may name one libjpeg has already freed.
   if (!ok) throw EPictureError(name + ": " + err.message);
-  return result;
+  return TEncodedPicture(bytes, std::size_t(size));
 }
 
 void TJPEGImage::LoadFromStream(std::istream& in) {

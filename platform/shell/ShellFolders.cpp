@@ -103,15 +103,24 @@ bool FolderWritable(const std::string& path) {
   return FolderExists(path) && faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-bool MakeFolders(const std::string& path) {
-  if (path.empty()) return false;
+bool MakeFolders(const std::string& path, std::string* failed) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   std::size_t slash = 0;
   do {
     slash = path.find('/', slash + 1);
+    const std::string folder = path.substr(0, slash);
     // What the XDG base directory rules ask of a folder made for the user.
-    if (::mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(folder.c_str(), 0700) == 0) continue;
+    const int error = errno == EEXIST ? ENOTDIR : errno;
+    if (error == ENOTDIR && FolderExists(folder)) continue;
+    if (failed) *failed = folder;
+    errno = error;
+    return false;
   } while (slash != std::string::npos);
-  return FolderExists(path);
+  return true;
 }
 
 void CopyFolderFiles(const std::string& from, const std::string& to) {

@@ -28,9 +28,10 @@ std::string TemporaryFolder();
 // at path (which must exist).
 bool FolderWritable(const std::string& path);
 
-// Makes the folder at path with the parents it lacks; whether it exists
-// afterwards.
-bool MakeFolders(const std::string& path);
+// Makes the folder at path with the parents it lacks, each of mode 0700;
+// whether it exists afterwards. When not, errno says why and failed (when
+// given) names the folder that could not be made.
+bool MakeFolders(const std::string& path, std::string* failed = nullptr);
 
 // Copies each regular file that stands directly in the folder from into the
 // folder to, leaving alone the names to already holds. Files that cannot be

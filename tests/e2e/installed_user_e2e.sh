@@ -61,4 +61,24 @@ gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 wait_for 120 "the stamp chooser's end" gone "選取印章"
 [ -z "$(ls -A "$folder/Save")" ] || fail "the installed Save/ holds: $(ls -A "$folder/Save")"
 stop_program
-echo "ok: saved and stamped into $own"
+
+# A data folder the user may not write: the start tells once which folder
+# could not be made and why; a new stamp then names the shipped folder's
+# file it could not create, and why.
+closed="$work/closed-data"
+mkdir -p "$closed"
+chmod 555 "$closed"
+start_program closed "${as_user[@]}" env XDG_DATA_HOME="$closed" HOME="$home" ZUMO_MESSAGES_TO_STDERR=messages \
+  "$prefix/Zumo3B"
+wait_main_window
+told="The folder $closed/Zumo3 cannot be made: Permission denied."
+wait_for 30 "the message \"$told\"" grep -qxF "$told" "$err"
+stroke 200 200 500 380 60 800 | write_with_pen
+xdotool mousemove 900 740 click 1
+xdotool mousemove 690 745 click 1
+stamp="$prefix/Stamp/Stamp01.BMP: cannot create the picture file: Permission denied"
+wait_for 30 "the message \"$stamp\"" grep -qxF "$stamp" "$err"
+stop_program
+[ "$(grep -cxF "$told" "$err")" -eq 1 ] || fail "the folder was told more than once: $(cat "$err")"
+[ ! -e "$closed/Zumo3" ] || fail "$closed/Zumo3 was made"
+echo "ok: saved and stamped into $own; a closed data folder told once"

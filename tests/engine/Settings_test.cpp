@@ -1,6 +1,7 @@
 #include "engine/Settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -182,6 +183,59 @@ TEST_F(ClosedProgramFolder, SaveAndStampGoToTheUsersOwnFolders) {
     EXPECT_EQ(ReadSetting(setting, program_), program_ + sub) << SettingName(setting);
   EXPECT_EQ(ReadSetting(T::SavePath), "") << "the options form still shows the default as empty";
   EXPECT_FALSE(registry::Key::Open(kSettingsKey)) << "nothing stored";
+}
+
+// Folders made for the user are the user's alone, whatever the mask.
+TEST_F(ClosedProgramFolder, TheUsersFoldersAreMadePrivate) {
+  Close({"Save", "Stamp"});
+  const mode_t mask = ::umask(0);
+  {
+    hostile::TOrdinaryUser user({data_});
+    if (!hostile::TOrdinaryUser::ModesBind()) GTEST_SKIP() << "no ordinary user to act as";
+    ReadSetting(T::SavePath, program_);
+    ReadSetting(T::StampPath, program_);
+  }
+  ::umask(mask);
+  for (const char* folder : {"/Zumo3", "/Zumo3/Save", "/Zumo3/Stamp"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((data_ + folder).c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+  }
+}
+
+// A data folder the user may not write: told once, naming the folder that
+// could not be made and why; the shipped stamps stay listed and the save
+// dialogs start in a folder that is there.
+TEST_F(ClosedProgramFolder, AUsersFolderThatCannotBeMadeIsToldOnce) {
+  struct Case {
+    const char* what;
+    bool shippedSave;
+    std::string save;
+  };
+  const Case cases[] = {
+      {"shipped Save/ there", true, program_ + "Save/"},
+      {"no shipped Save/", false, program_},
+  };
+  fs::permissions(data_, fs::perms(0555));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::permissions(program_, fs::perms(0755));
+    if (!c.shippedSave) fs::remove_all(program_ + "Save");
+    Close({"Stamp"});
+    std::vector<std::string> told;
+    SetFolderFailureReport([&told](const std::string& text) { told.push_back(text); });
+    {
+      hostile::TOrdinaryUser user({});
+      if (!hostile::TOrdinaryUser::ModesBind()) GTEST_SKIP() << "no ordinary user to act as";
+      EXPECT_EQ(ReadSetting(T::SavePath, program_), c.save);
+      EXPECT_EQ(ReadSetting(T::StampPath, program_), program_ + "Stamp/") << "the shipped stamps";
+      EXPECT_EQ(ReadSetting(T::SavePath, program_), c.save);
+    }
+    SetFolderFailureReport(nullptr);
+    EXPECT_EQ(told, std::vector<std::string>{"The folder " + data_ + "/Zumo3 cannot be made: Permission denied."});
+    EXPECT_TRUE(fs::is_directory(c.save));
+  }
+  fs::permissions(data_, fs::perms(0755));
 }
 
 // Made once: what the user did in the folder afterwards stays.

@@ -21,6 +21,8 @@
 #include "platform/ui/HotKeys.h"
 #include "tests/mainwin/support/WindowAccess.h"
 #include "tests/mainwin/support/WindowFixture.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/ScopedEnv.h"
 
 using A = TZumo3WinAccess;
 using wintest::MakeWindow;
@@ -195,6 +197,32 @@ TEST(MainWindow, SettingsDefaults) {
   EXPECT_EQ(A::FSavePath(*w), A::FExeDir(*w) + "Save/");
   EXPECT_EQ(A::FStampPath(*w), A::FExeDir(*w) + "Stamp/");
   EXPECT_STREQ(A::FAuthor(*w), "tester");
+}
+
+// An installed program folder closed to the user and a data folder the
+// user may not write: the window tells once which folder could not be
+// made and why, and keeps to folders that are there.
+TEST(MainWindow, AUsersFolderThatCannotBeMadeIsToldOnce) {
+  namespace fs = std::filesystem;
+  TWindowEnv env;
+  auto w = MakeWindow();
+  const std::string prefix = env.Root + "prefix/", data = env.Root + "data";
+  for (const char* sub : {"Save", "Stamp"}) fs::create_directories(prefix + sub);
+  fs::create_directories(data);
+  fs::permissions(env.Root, fs::perms::others_exec, fs::perm_options::add);  // the way in
+  fs::permissions(data, fs::perms(0555));
+  testenv::TScopedEnv dataHome("XDG_DATA_HOME", data);
+  A::FExeDir(*w) = prefix;
+  {
+    hostile::TOrdinaryUser user({});
+    ASSERT_TRUE(user.ModesBind()) << "the tests could not act as an ordinary user";
+    A::ReadSettings(*w);
+    A::ReadSettings(*w);
+  }
+  EXPECT_EQ(env.Dialogs->Messages(),
+            std::vector<std::string>{"The folder " + data + "/Zumo3 cannot be made: Permission denied."});
+  EXPECT_EQ(A::FSavePath(*w), prefix + "Save/");
+  EXPECT_EQ(A::FStampPath(*w), prefix + "Stamp/");
 }
 
 TEST(MainWindow, FileDialogsTakeTheirTextsFromTheMessages) {

@@ -12,6 +12,7 @@
 #include "engine/CodecLibrary.h"
 #include "engine/StrokeImage.h"
 #include "mainwin/ExportMath.h"
+#include "mainwin/SheetRender.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/shell/Files.h"
 #include "tests/mainwin/PaperViewKit.h"
@@ -333,6 +334,37 @@ TEST_F(PictureExport, ExistingPictureIsReplacedOnlyWhole) {
   EXPECT_THROW(w->WritePicture(env->Root + "no/such/folder/x.bmp", false), EPictureError);
 }
 
+// A size whose work bitmap the bitmap layer refuses is told as the picture
+// sizes the export makes, which the renderer indeed takes.
+TEST_F(PictureExport, ASizeOverTheCapSaysTheLargestPicture) {
+  const std::string path = env->Root + "big.bmp";
+  const struct {
+    int w, h;
+    std::string most;
+  } cases[] = {
+      {4096, 4096, "at most 11184810 pixels (4096 x 2730 at that width)"},
+      {100000, 100000, "at most 11184810 pixels (100000 x 111 at that width)"},
+      {20000000, 1, "at most 11184810 pixels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.most);
+    Size(c.w, c.h);
+    std::string error;
+    try {
+      w->WritePicture(path, false);
+    } catch (const EPictureError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, path + ": a picture of " + std::to_string(c.w) + " x " + std::to_string(c.h) +
+                         " pixels is larger than the export makes, " + c.most);
+  }
+  EXPECT_NO_THROW(sheet::CheckRendererSize(4096, 2730));
+  EXPECT_THROW(sheet::CheckRendererSize(4096, 2731), EGraphicsError);
+  EXPECT_NO_THROW(sheet::CheckRendererSize(11184810, 1));
+  EXPECT_THROW(sheet::CheckRendererSize(11184811, 1), EGraphicsError);
+  EXPECT_FALSE(Exists(path));
+}
+
 // A link at the chosen name keeps pointing where it did: the picture goes to
 // the file it leads to, in that file's folder, whether it is there yet or not.
 TEST_F(PictureExport, PictureThroughALinkReplacesWhereItLeads) {
@@ -376,8 +408,8 @@ TEST_F(PictureExport, PictureTheUserMayNotWriteIsRefused) {
     } catch (const EPictureError& e) {
       error = e.what();
     }
-    // The error an open for writing in place would give.
-    EXPECT_EQ(error, c.written ? "" : path + ": cannot create the picture file");
+    // The error an open for writing in place gives.
+    EXPECT_EQ(error, c.written ? "" : path + ": cannot write the picture file: Permission denied");
     EXPECT_EQ(Bytes(path) == "old picture", !c.written);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -403,7 +435,7 @@ TEST_F(PictureExport, ReplacedPicturesStayWhatTheyWere) {
     } catch (const EPictureError& e) {
       error = e.what();
     }
-    EXPECT_EQ(error, path + ": cannot create the picture file");
+    EXPECT_EQ(error, path + ": cannot write the picture file: not a regular file");
     EXPECT_TRUE(fs::is_fifo(fifo));
   }
   const std::string linked = env->Root + "linked.bmp";

@@ -14,6 +14,7 @@
 #include "dialogs/StampDialog.h"
 #include "platform/ui/ImageControl.h"
 #include "tests/mainwin/PaperViewKit.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace {
 
@@ -307,9 +308,36 @@ TEST_F(StampsTest, SavedStampTakesTheFirstFreeNumberAndNeverOverwrites) {
   A::FStampPath(*w) = stamps.substr(0, stamps.size() - 1) + "//";  // a folder ending in its separator
   w->SaveStampExecute(nullptr);
   EXPECT_TRUE(QFile::exists(QString::fromStdString(stamps + "Stamp02.BMP")));
-  A::FStampPath(*w) = env->Root + "missing";
-  EXPECT_THROW(w->SaveStampExecute(nullptr), EPictureError);
   EXPECT_EQ(Doc().GetCount(), 0);
+}
+
+// A stamp that cannot be written names the file it was to be, with one
+// separator whatever the folder ends with, and the reason.
+TEST_F(StampsTest, SavedStampThatCannotBeWrittenNamesTheFileAndWhy) {
+  const std::string closed = env->Root + "closed";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(closed)));
+  ::chmod(closed.c_str(), 0555);
+  const struct {
+    std::string folder, expected;
+  } cases[] = {
+      {env->Root + "missing", env->Root + "missing/Stamp01.BMP: cannot create the picture file: No such file or directory"},
+      {env->Root + "missing/", env->Root + "missing/Stamp01.BMP: cannot create the picture file: No such file or directory"},
+      {closed + "//", closed + "/Stamp01.BMP: cannot create the picture file: Permission denied"},
+  };
+  A::FPaperRenderer(*w)->FWork->SetPixel(5, 5, clBlack);
+  hostile::TOrdinaryUser user({env->Root});
+  ASSERT_TRUE(user.ModesBind()) << "the tests could not act as an ordinary user";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    A::FStampPath(*w) = c.folder;
+    std::string error;
+    try {
+      w->SaveStampExecute(nullptr);
+    } catch (const EPictureError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.expected);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and message boxes: the proposed name and the extension rule, the save
 // options dialog's answers, the ownership rule, the file's background and
 // grid, the sample document, and each reading result's message.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "mainwin/MessageList.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/shell/Files.h"
+#include "platform/shell/ProcessSignals.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HotKeys.h"
 #include "tests/mainwin/PaperViewKit.h"
@@ -596,6 +598,39 @@ TEST_F(StrokeFileCommands, BackgroundOfTheFileWhenItsCopyCannotBeWritten) {
     EXPECT_EQ(chooser.StaticText1->Caption(), "");
   }
   EXPECT_FALSE(Exists(env->Root + "no-such-program-folder"));
+}
+
+// A copy whose write fails part-way in the run's folder, which an earlier
+// open made, leaves no cut-off picture there and the chooser without a
+// file; the open goes on.
+TEST_F(StrokeFileCommands, BackgroundCopyThatFailsPartWayLeavesNoPicture) {
+  TFileSpec picture;
+  picture.BackKind = 2;
+  Open(WriteFile("first.stk", picture));
+  ASSERT_TRUE(Exists(TempPicture()));
+  const std::string second = WriteFile("second.stk", picture);
+  TBGDialog& chooser = *A::FBGDialog(*w);
+  Script().Calls.clear();
+  {
+    // The picture is 9,270 bytes; the limit lets its start through.
+    struct TFileSizeLimit {
+      rlimit Old{};
+      explicit TFileSizeLimit(rlim_t bytes) {
+        shell::IgnoreFileSizeSignal();
+        ::getrlimit(RLIMIT_FSIZE, &Old);
+        rlimit r = Old;
+        r.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+      }
+      ~TFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &Old); }
+    } limit(4096);
+    EXPECT_NO_THROW(Open(second));
+  }
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Doc().GetCount(), 2);
+  EXPECT_EQ(PaperAt(512, 359), TColor(0x00C0FF)) << "the picture from memory";
+  EXPECT_EQ(chooser.FPendingImage, "") << "no file for the chooser";
+  EXPECT_FALSE(Exists(TempPicture())) << "no cut-off picture left";
 }
 
 // While a sample is shown the paper comes from the sample layer, so an

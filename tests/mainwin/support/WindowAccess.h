@@ -144,6 +144,7 @@ struct TZumo3WinAccess {
   ZUMO_FIELD(FPenTrack)
   ZUMO_FIELD(FPenTrackReversed)
   static void LoadMessages(TZumo3Win& w) { w.LoadMessages(); }
+  static void ReadSettings(TZumo3Win& w) { w.ReadSettings(); }
   static void FormActivate(TZumo3Win& w) { w.FormActivate(); }
   static void FormDeactivate(TZumo3Win& w) { w.FormDeactivate(); }
   static void ProcessCommandLine(TZumo3Win& w, const std::vector<std::string>& args) {

@@ -7,6 +7,7 @@
 #include "PictureFiles.h"
 #include "tests/support/HostileFiles.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PictureFile.h"
 
 namespace {
 
@@ -80,6 +81,18 @@ TEST(BmpStream, RoundTripsEveryRowPadding) {
     TBitmap back;
     back.LoadFromStream(in);
     EXPECT_SAME_PIXELS(b, back);
+  }
+}
+
+// The file the export writes from one block holds the stream's bytes, its
+// row filler zero though the bitmap's own filler is not.
+TEST(BmpStream, TheEncodedFileIsTheStreamsBytes) {
+  for (int width : {0, 1, 2, 3, 4, 5, 7, 8}) {
+    SCOPED_TRACE(width);
+    TBitmap b(width, width == 0 ? 0 : 3);
+    FillPattern(b, unsigned(width));
+    const TEncodedPicture encoded = TEncodedPicture::Bmp(b, "stream");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(encoded.Data()), encoded.Size()), Save(b));
   }
 }
 
