@@ -57,19 +57,27 @@ TBitmap::TBitmap() = default;
 
 TBitmap::TBitmap(int width, int height) { SetSize(width, height); }
 
+// The block is already of other's size.
+void TBitmap::CopyPixels(const TBitmap& other) {
+  if (!FPixels.empty()) std::memcpy(FPixels.data(), other.FPixels.data(), FPixels.size());
+}
+
 TBitmap::TBitmap(const TBitmap& other)
     : Transparent(other.Transparent),
       TransparentMode(other.TransparentMode),
       TransparentColor(other.TransparentColor),
       FWidth(other.FWidth),
       FHeight(other.FHeight),
-      FPixels(other.FPixels) {}
+      FPixels(other.FPixels.size()) {
+  CopyPixels(other);
+}
 
 TBitmap& TBitmap::operator=(const TBitmap& other) {
   if (this != &other) {
     FWidth = other.FWidth;
     FHeight = other.FHeight;
-    FPixels = other.FPixels;
+    if (FPixels.size() != other.FPixels.size()) FPixels = decltype(FPixels)(other.FPixels.size());
+    CopyPixels(other);
     Transparent = other.Transparent;
     TransparentMode = other.TransparentMode;
     TransparentColor = other.TransparentColor;
@@ -115,7 +123,8 @@ void TBitmap::SetSize(int width, int height) {
                          std::to_string(height) + " pixels");
   const std::size_t stride = std::size_t(wideStride);
   const std::size_t bytes = stride * std::size_t(height);
-  std::vector<std::uint8_t, pixels::TAllocator<std::uint8_t>> pixels(bytes, 0xFF);
+  std::vector<std::uint8_t, pixels::TAllocator<std::uint8_t>> pixels(bytes);
+  if (bytes != 0) std::memset(pixels.data(), 0xFF, bytes);
   // Keep the top-left part that still fits; rows are bottom-up in memory.
   const int keepW = std::min(width, FWidth), keepH = std::min(height, FHeight);
   for (int y = 0; y < keepH; ++y)

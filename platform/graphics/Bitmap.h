@@ -29,6 +29,13 @@ struct TAllocator {
   TAllocator(const TAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) { return static_cast<T*>(Allocate(n * sizeof(T))); }
   void deallocate(T* p, std::size_t n) noexcept { Free(p, n * sizeof(T)); }
+  // Elements made without a value are left as they are: the bitmap sets a
+  // new block with one memset or memcpy, where a loop over tens of millions
+  // of bytes is what a sanitizer build spends its time on.
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
   template <class U>
   bool operator==(const TAllocator<U>&) const noexcept {
     return true;
@@ -127,6 +134,7 @@ class TBitmap {
   int FWidth = 0;
   int FHeight = 0;
   std::vector<std::uint8_t, pixels::TAllocator<std::uint8_t>> FPixels;
+  void CopyPixels(const TBitmap& other);
   std::unique_ptr<TCanvas> FCanvas;
 };
 
