@@ -35,7 +35,8 @@ struct TPenSample {
 // What a packet procedure keeps between packets; the pen is up at start.
 struct TPenTrack {
   int Down = 0;
-  // The sheet took no more points of this stroke.
+  // The sheet took no stroke at the touch, or no more points of this one.
+  bool Refused = false;
   bool Full = false;
   TPenSample Prev, Second;
   TPenGain Gain;

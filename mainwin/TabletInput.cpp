@@ -179,17 +179,20 @@ void TZumo3Win::TabletPacket(ui::TMessage& message, TPenTrack& track, bool rever
 
 void TZumo3Win::PenDown(TPenTrack& track, std::int32_t x, std::int32_t y, float pressure) {
   if (!InArea({FAreaLeft, FAreaTop, FAreaRight, FAreaBottom}, x, y) || !Touching(pressure)) return;
+  // A sheet that could not be read back with a stroke more takes none: the
+  // touch is followed to its lift, which says so.
+  track.Refused = FTool == 0 && !FDocument->CanAddPoint();
+  track.Full = false;
+  if (track.Refused) {
+    track.Down = 1;
+    return;
+  }
   if (FViewOnly) {
     // Writing into a viewed document starts over from play position 0 only.
     if (PlayerBar->Position() != 0) return;
     FViewOnly = 0;
   }
-  if (FTool == 0 && !FDocument->CanAddPoint()) {
-    SayTheSheetIsFull();
-    return;
-  }
   track.Down = 1;
-  track.Full = false;
   track.Gain = TPenGain{};
   const TPenSample s = SampleAt(x, y, pressure);
   const float vx = s.sx - float(ImgA->x()), vy = s.sy - float(ImgA->y());
@@ -212,6 +215,7 @@ void TZumo3Win::PenDown(TPenTrack& track, std::int32_t x, std::int32_t y, float 
 }
 
 void TZumo3Win::PenMove(TPenTrack& track, const TPenSample& s) {
+  if (track.Refused) return;
   const TPenSample& prev = track.Prev;
   // Falling pressure with hardly any movement is the pen leaving the paper.
   if (s.p < prev.p && std::fabs(s.sx - prev.sx) + std::fabs(s.sy - prev.sy) < 0.5f) return;
@@ -252,6 +256,11 @@ void TZumo3Win::PenLift(TPenTrack& track, const TPenSample& s, bool reversed) {
     tail = TailPoint(second, track.Second.p, prev, track.Prev.p);
   }
   track.Down = 0;
+  if (track.Refused) {
+    track.Refused = false;
+    SayTheSheetIsFull();
+    return;
+  }
   if (FTool == 0) {
     if (FPenContour)
       FPaperRenderer->LineToWithContour(tail.x, tail.y, 0.0f);
