@@ -43,12 +43,18 @@ std::uint64_t PictureHash(const TBitmap* b) {
   return h;
 }
 
+// The rows of a mask follow each other without padding.
 std::uint64_t MaskHash(const TStampMask& mask) {
-  std::uint64_t h = Mix(std::uint64_t(mask.Width()) << 32 | std::uint32_t(mask.Height()), 2);
-  for (int y = 0; y < mask.Height(); ++y) {
-    const std::uint8_t* p = mask.Row(y);
-    for (std::size_t i = 0; i < mask.RowBytes(); ++i) h = Mix(h, p[i]);
+  const std::size_t n = mask.RowBytes() * std::size_t(mask.Height());
+  std::uint64_t h = Mix(std::uint64_t(mask.Width()) << 32 | std::uint32_t(mask.Height()), n);
+  const std::uint8_t* p = mask.Row(0);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p + i, 8);
+    h = Mix(h, v);
   }
+  for (; i < n; ++i) h = Mix(h, p[i]);
   return h;
 }
 

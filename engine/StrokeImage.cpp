@@ -1,3 +1,4 @@
+// The writing half of the stroke-file image (StrokeImageRead.cpp reads).
 #include "engine/StrokeImage.h"
 
 #include <algorithm>
@@ -12,9 +13,9 @@
 namespace stroke_image {
 namespace {
 
-class ByteWriter {
+class TByteWriter {
  public:
-  explicit ByteWriter(std::vector<std::uint8_t>& out) : FOut(out) {}
+  explicit TByteWriter(std::vector<std::uint8_t>& out) : FOut(out) {}
   void U32(std::uint32_t v) {
     std::uint8_t b[4];
     Put(b, v);
@@ -37,9 +38,9 @@ class ByteWriter {
 };
 
 // Lets the bitmap class write a BMP straight onto the end of the image.
-class AppendBuf : public std::streambuf {
+class TAppendBuf : public std::streambuf {
  public:
-  explicit AppendBuf(std::vector<std::uint8_t>& out) : FOut(out) {}
+  explicit TAppendBuf(std::vector<std::uint8_t>& out) : FOut(out) {}
 
  protected:
   // The BMP comes in whole rows; copied as bytes of the vector's own type
@@ -63,13 +64,13 @@ class AppendBuf : public std::streambuf {
 void WriteBmp(std::vector<std::uint8_t>& image, const TBitmap* picture) {
   TBitmap empty;
   const TBitmap& bmp = picture ? *picture : empty;
-  ByteWriter(image).U32(std::uint32_t(bmp.StreamSize()));
-  AppendBuf buf(image);
+  TByteWriter(image).U32(std::uint32_t(bmp.StreamSize()));
+  TAppendBuf buf(image);
   std::ostream out(&buf);
   bmp.SaveToStream(out);
 }
 
-void WriteStroke(ByteWriter& w, const TStrokeData& stroke, int step) {
+void WriteStroke(TByteWriter& w, const TStrokeData& stroke, int step) {
   const std::size_t countAt = w.Size();
   w.U32(std::uint32_t(stroke.FPointCount));
   std::uint32_t kept = 0;
@@ -77,9 +78,9 @@ void WriteStroke(ByteWriter& w, const TStrokeData& stroke, int step) {
   std::uint8_t record[16] = {};  // the spare word stays 0
   for (const TPenReplayPoint* p = stroke.FFirstPoint; p; p = p->FNext, ++i) {
     if (i % step != 0 && p->FNext) continue;
-    ByteWriter::Put(record, std::bit_cast<std::uint32_t>(p->FX));
-    ByteWriter::Put(record + 4, std::bit_cast<std::uint32_t>(p->FY));
-    ByteWriter::Put(record + 8, std::bit_cast<std::uint32_t>(p->FRadius));
+    TByteWriter::Put(record, std::bit_cast<std::uint32_t>(p->FX));
+    TByteWriter::Put(record + 4, std::bit_cast<std::uint32_t>(p->FY));
+    TByteWriter::Put(record + 8, std::bit_cast<std::uint32_t>(p->FRadius));
     w.Bytes(record, sizeof record);
     ++kept;
   }
@@ -89,7 +90,7 @@ void WriteStroke(ByteWriter& w, const TStrokeData& stroke, int step) {
 // Bit k of byte j of a row stands for column 8j + k; 1 = not pure white.
 // A mask read from a file goes out as it came, its rows padded to whole
 // bytes of its width.
-void WriteMask(ByteWriter& w, const TStampData2& stamp) {
+void WriteMask(TByteWriter& w, const TStampData2& stamp) {
   const TBitmap* picture = stamp.FPicture.get();
   const TStampMask* mask = picture ? nullptr : stamp.FMask.get();
   const int width = stamp.PictureWidth(), height = stamp.PictureHeight();
@@ -112,7 +113,7 @@ void WriteMask(ByteWriter& w, const TStampData2& stamp) {
 }
 
 void WriteItem(std::vector<std::uint8_t>& image, const TVEXAPenData* item, int step) {
-  ByteWriter w(image);
+  TByteWriter w(image);
   // The kind that built the item, so the record always matches its fields.
   w.U32(std::uint32_t(item->Kind()));
   w.U32(item->FColor);
@@ -145,7 +146,7 @@ void WriteItem(std::vector<std::uint8_t>& image, const TVEXAPenData* item, int s
   }
 }
 
-void WriteHeader(ByteWriter& w, const TPenReplay2& doc, int step) {
+void WriteHeader(TByteWriter& w, const TPenReplay2& doc, int step) {
   w.Bytes(doc.FMagic, 4);
   w.U32(doc.FVersion);
   w.I32(doc.FFileSize);
@@ -214,7 +215,7 @@ void BuildImage(TPenReplay2& doc, int step, std::vector<std::uint8_t>& image) {
   image.clear();
   // Exact unless a stroke's count is off, so it is built in one allocation.
   image.reserve(std::size_t(ImageSize(doc, step, BmpSize)));
-  ByteWriter w(image);
+  TByteWriter w(image);
   WriteHeader(w, doc, step);
   if (doc.FCurrent) {
     for (const TVEXAPenData* item = doc.FFirst; item; item = item->FNext) {

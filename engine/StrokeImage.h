@@ -26,6 +26,7 @@ namespace stroke_image {
 inline constexpr std::size_t kHeaderSize1 = 20;
 inline constexpr std::size_t kHeaderSize2 = 544;
 inline constexpr std::size_t kHeaderSize3 = 556;
+
 enum TRecordType : std::uint32_t {
   kRecordStroke = 0,
   kRecordStamp = 1,
@@ -57,7 +58,9 @@ int ReadPrefix(TPenReplay2& doc, const std::uint8_t* data, std::size_t available
 // Parses an image into doc through its adders (doc is expected cleared).
 // Returns 0 read, 2 size field differs, 3 short or unknown magic, 5 major
 // version not 1, 6 minor version above 3. Errors raised name the image by
-// name. Before any item exists, items beyond kStrokeItemsBudget raise
+// name. Placements of pictures of the same bytes share one picture, and a
+// masked stamp keeps its mask. Before any item exists, items beyond
+// kStrokeItemsBudget, counted as the document counts its own, raise
 // EStrokeFileTooLarge, and a picture beyond the picture budget or beyond
 // what the image's bytes can hold raises EPictureTooLarge; the document
 // then holds what ReadPrefix set, as after a failed reading. A BMP that

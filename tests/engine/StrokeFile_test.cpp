@@ -24,6 +24,7 @@
 #include "engine/PenReplay.h"
 #include "engine/StrokeFile.h"
 #include "engine/StrokeImage.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/shell/ProcessSignals.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/OrdinaryUser.h"
@@ -1568,6 +1569,57 @@ TEST_F(StrokeFileTest, ItemsBeyondTheirBudgetAreRefusedWithinBoundedMemory) {
       return doc->GetCount() == 0 && doc->FAuthor[0] == 0 && doc->GetWidth() == 1024 ? 0 : 4;
     });
     EXPECT_EQ(status, 0) << "1 read, 2 another message, 3 another error, 4 not left as a failed reading";
+  }
+}
+
+// A stamp cut from the whole work bitmap, as the new-stamp command cuts one
+// after a stroke from corner to corner; mark tells stamps apart.
+std::unique_ptr<TBitmap> WholeSheetStamp(int mark) {
+  auto picture = std::make_unique<TBitmap>(4096, 2864);
+  TCanvas& c = picture->Canvas();
+  c.Pen = TPen{RGB(40, 40, 40), 48, TPenMode::pmCopy};
+  c.MoveTo(0, 0);
+  c.LineTo(4095, 2863);
+  picture->SetPixel(100 + mark, 2863, RGB(200, 200, 200));
+  return picture;
+}
+
+// Sheets of whole-sheet stamps save, and open again, each within 600 MB:
+// a stroke and a hundred placements of one new stamp, and eight different
+// new stamps placed three times each. Each placement places a copy, as the
+// stamp command does.
+TEST_F(StrokeFileTest, SheetsOfWholeSheetStampsSaveAndOpenWithinBoundedMemory) {
+  const struct Case {
+    const char* name;
+    int stamps, placements;
+  } cases[] = {{"one stamp a hundred times", 1, 100}, {"eight stamps three times", 8, 3}};
+  const std::string path = Path("stamps.stk");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int saved = WithinMemory(600u << 20, [&] {
+      TPenReplay2 doc(1024, 718);
+      doc.AddPoint(0, 0, 4);
+      doc.AddPoint(1023, 717, 0);
+      for (int s = 0; s < c.stamps; ++s) {
+        const auto picture = WholeSheetStamp(s);
+        for (int k = 0; k < c.placements; ++k) {
+          if (!doc.CanAddStamp2(*picture)) return 2;
+          doc.AddStamp2(std::make_unique<TBitmap>(*picture), float(k), float(s), 1024, 718);
+        }
+      }
+      return doc.SaveToFile(path, 1, nullptr, nullptr) == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(saved, 0) << "1 not saved, 2 refused, -1 out of memory";
+    const int opened = WithinMemory(600u << 20, [&] {
+      auto doc = Reader();
+      try {
+        return doc->LoadFromFile(path) == 0 && doc->GetCount() == 1 + c.stamps * c.placements ? 0 : 1;
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+      }
+    });
+    EXPECT_EQ(opened, 0) << "1 not read whole, 2 refused, -1 out of memory";
   }
 }
 
