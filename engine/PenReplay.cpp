@@ -110,10 +110,6 @@ void TPenReplayPoint::operator delete(void* p, std::size_t size) noexcept {
 TStampMask::TStampMask(int width, int height, std::vector<std::uint8_t> bits)
     : FWidth(width), FHeight(height), FBits(std::move(bits)), FSerial(++gMaskSerial) {}
 
-bool TStampMask::SameAs(int width, int height, const std::uint8_t* bits) const {
-  return width == FWidth && height == FHeight && std::equal(FBits.begin(), FBits.end(), bits);
-}
-
 TBitmap* TStampMask::Picture() const {
   struct TDrawn {
     std::uint64_t serial = 0;
@@ -315,6 +311,15 @@ void TPenReplay::AddStamp2(std::shared_ptr<TBitmap> picture, float x, float y, f
                            float height) {
   if (picture)
     if (std::shared_ptr<TBitmap> same = SamePicture(*picture)) picture = std::move(same);
+  LinkStamp2(std::move(picture), x, y, width, height);
+}
+
+void TPenReplay::AddStamp2(const TBitmap& picture, float x, float y, float width, float height) {
+  std::shared_ptr<TBitmap> same = SamePicture(picture);
+  LinkStamp2(same ? std::move(same) : std::make_shared<TBitmap>(picture), x, y, width, height);
+}
+
+void TPenReplay::LinkStamp2(std::shared_ptr<TBitmap> picture, float x, float y, float width, float height) {
   auto stamp = std::make_unique<TStampData2>(x, y, width, height, std::move(picture));
   stamp->FColor = FStampColor;
   LinkItem(stamp.release());

@@ -94,7 +94,6 @@ class TStampMask {
   int Height() const { return FHeight; }
   std::size_t RowBytes() const { return std::size_t(FWidth / 8); }
   const std::uint8_t* Row(int y) const { return FBits.data() + std::size_t(y) * RowBytes(); }
-  bool SameAs(int width, int height, const std::uint8_t* bits) const;
   // The picture in 24-bit pixels, made for drawing and kept until another
   // mask is drawn on this thread, so that a mask's placements in a row make
   // it once.
@@ -162,6 +161,8 @@ class TPenReplay {
   // holds already shares that one.
   void AddStamp(int x, int y, std::shared_ptr<TBitmap> picture);
   void AddStamp2(std::shared_ptr<TBitmap> picture, float x, float y, float width, float height);
+  // Places a copy of picture, or the sheet's own picture of the same pixels.
+  void AddStamp2(const TBitmap& picture, float x, float y, float width, float height);
   void AddStamp2Mask(std::shared_ptr<const TStampMask> mask, float x, float y, float width, float height);
   void AddFillCmd(TColor color, float x, float y);
   // Whether the sheet could take a point (the stroke's end kept in
@@ -205,6 +206,7 @@ class TPenReplay {
   void LinkItem(TVEXAPenData* item);
   TStrokeData* StrokeInProgress() const;
   std::shared_ptr<TBitmap> SamePicture(const TBitmap& picture) const;
+  void LinkStamp2(std::shared_ptr<TBitmap> picture, float x, float y, float width, float height);
   bool Fits(const stroke_image::TItemsCost& more) const;
   stroke_image::TItemsCost Charge(const TVEXAPenData* item);
   void Recount();

@@ -118,8 +118,7 @@ void TZumo3Win::ImgStampClick(TObject*) {
     SayTheSheetIsFull();
     return;
   }
-  FDocument->AddStamp2(std::make_shared<TBitmap>(*ImgStamp->Picture()), L / z + FOriginX, T / z + FOriginY, W / z,
-                       H / z);
+  FDocument->AddStamp2(*ImgStamp->Picture(), L / z + FOriginX, T / z + FOriginY, W / z, H / z);
   // The document's, shared with its earlier placements of the same picture.
   TBitmap* B = static_cast<TStampData2*>(FDocument->GetCurrent())->FPicture.get();
   B->Transparent = true;

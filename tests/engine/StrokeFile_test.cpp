@@ -1586,8 +1586,8 @@ std::unique_ptr<TBitmap> WholeSheetStamp(int mark) {
 
 // Sheets of whole-sheet stamps save, and open again, each within 600 MB:
 // a stroke and a hundred placements of one new stamp, and eight different
-// new stamps placed three times each. Each placement places a copy, as the
-// stamp command does.
+// new stamps placed three times each, placed as the stamp command places
+// them.
 TEST_F(StrokeFileTest, SheetsOfWholeSheetStampsSaveAndOpenWithinBoundedMemory) {
   const struct Case {
     const char* name;
@@ -1604,7 +1604,7 @@ TEST_F(StrokeFileTest, SheetsOfWholeSheetStampsSaveAndOpenWithinBoundedMemory) {
         const auto picture = WholeSheetStamp(s);
         for (int k = 0; k < c.placements; ++k) {
           if (!doc.CanAddStamp2(*picture)) return 2;
-          doc.AddStamp2(std::make_unique<TBitmap>(*picture), float(k), float(s), 1024, 718);
+          doc.AddStamp2(*picture, float(k), float(s), 1024, 718);
         }
       }
       return doc.SaveToFile(path, 1, nullptr, nullptr) == 0 ? 0 : 1;
