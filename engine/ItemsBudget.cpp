@@ -45,11 +45,3 @@ TItemsCost Header() { return {0, kHeaderSize3}; }
 TItemsCost Background(std::uint64_t streamBytes) { return {0, 8 + 12 + streamBytes}; }
 
 }  // namespace stroke_image::cost
-
-namespace stroke_image {
-
-bool WithinBudget(const TItemsCost& cost) {
-  return cost.Memory <= kStrokeItemsBudget && cost.Image <= kStrokeImageBudget;
-}
-
-}  // namespace stroke_image

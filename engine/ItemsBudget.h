@@ -64,6 +64,8 @@ TItemsCost Background(std::uint64_t streamBytes);
 
 // Whether a sheet of these costs is read back whole: its items within
 // kStrokeItemsBudget and its plain image within kStrokeImageBudget.
-bool WithinBudget(const TItemsCost& cost);
+inline bool WithinBudget(const TItemsCost& cost) {
+  return cost.Memory <= kStrokeItemsBudget && cost.Image <= kStrokeImageBudget;
+}
 
 }  // namespace stroke_image

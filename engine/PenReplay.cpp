@@ -43,6 +43,9 @@ void GrowPointPool() {
 
 std::atomic<std::uint64_t> gMaskSerial{0};
 
+// Counted for every point a hand writes.
+const stroke_image::TItemsCost kPointCost = stroke_image::cost::Point();
+
 bool SamePixels(const TBitmap& a, const TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
   const std::size_t rowBytes = std::size_t(a.Width()) * 3;
@@ -287,7 +290,7 @@ void TPenReplay::AddPoint(float x, float y, float radius) {
   if (FInStroke) {
     if (TStrokeData* stroke = StrokeInProgress()) {
       stroke->AppendPoint(std::make_unique<TPenReplayPoint>(x, y, radius).release());
-      FItemsCost += stroke_image::cost::Point();
+      FItemsCost += kPointCost;
       if (radius == 0.0f) FInStroke = false;
       return;
     }

@@ -221,7 +221,7 @@ class TTally {
     } else if (radius == 0.0f) {
       FInStroke = false;
     }
-    Take(cost::Point());
+    Take(FPoint);
   }
   void AddStamp(int, int, const std::uint8_t* bmp, std::size_t length) {
     Item(cost::Stamp(length));
@@ -263,6 +263,7 @@ class TTally {
   }
 
   const std::string& FName;
+  const TItemsCost FPoint = cost::Point();
   TPictureBudget FPictures;
   TSamePictures FSame;
   TItemsCost FItems;

@@ -1572,6 +1572,7 @@ TEST_F(StrokeFileTest, ItemsBeyondTheirBudgetAreRefusedWithinBoundedMemory) {
   }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // A stamp cut from the whole work bitmap, as the new-stamp command cuts one
 // after a stroke from corner to corner; mark tells stamps apart.
 std::unique_ptr<TBitmap> WholeSheetStamp(int mark) {
@@ -1587,7 +1588,7 @@ std::unique_ptr<TBitmap> WholeSheetStamp(int mark) {
 // Sheets of whole-sheet stamps save, and open again, each within 600 MB:
 // a stroke and a hundred placements of one new stamp, and eight different
 // new stamps placed three times each, placed as the stamp command places
-// them.
+// them. (The address space limit cannot bind a sanitizer's process.)
 TEST_F(StrokeFileTest, SheetsOfWholeSheetStampsSaveAndOpenWithinBoundedMemory) {
   const struct Case {
     const char* name;
@@ -1622,6 +1623,7 @@ TEST_F(StrokeFileTest, SheetsOfWholeSheetStampsSaveAndOpenWithinBoundedMemory) {
     EXPECT_EQ(opened, 0) << "1 not read whole, 2 refused, -1 out of memory";
   }
 }
+#endif
 
 // The budget is far above what a hand can write: three hours of writing at
 // 200 points a second, saved with the step that spreads points the most,
