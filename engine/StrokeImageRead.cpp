@@ -203,7 +203,7 @@ class TSamePictures {
 std::uint64_t MaskShape(std::uint32_t w8, std::uint32_t h) { return std::uint64_t(w8) << 32 | h; }
 
 // A BMP's bytes say its shape themselves.
-constexpr std::uint64_t kBmpShape = ~std::uint64_t(0);
+constexpr std::uint64_t kBmpShape = 0;
 
 // The first reading of the records: builds nothing, counts what the second
 // would build with the costs the document counts, and refuses before any
@@ -226,7 +226,7 @@ class TTally {
   void AddStamp(int, int, const std::uint8_t* bmp, std::size_t length) {
     Item(cost::Stamp(length));
     bool fresh;
-    FSame.Find(kBmpShape, bmp, length, fresh);
+    FSameBmps.Find(kBmpShape, bmp, length, fresh);
     std::uint64_t width, height;
     if (fresh && ClaimedSize(bmp, length, width, height)) {
       FPictures.Take(width, height);
@@ -236,7 +236,7 @@ class TTally {
   void AddStamp2(float, float, float, float, std::uint32_t w8, std::uint32_t h, const std::uint8_t* mask) {
     Item(cost::Stamp(std::uint64_t(w8 / 8) * h));
     bool fresh;
-    FSame.Find(MaskShape(w8, h), mask, std::size_t(w8 / 8) * h, fresh);
+    FSameMasks.Find(MaskShape(w8, h), mask, std::size_t(w8 / 8) * h, fresh);
     if (fresh) {
       FPictures.Take(w8, h);
       Take(cost::Mask(w8, h));
@@ -265,7 +265,7 @@ class TTally {
   const std::string& FName;
   const TItemsCost FPoint = cost::Point();
   TPictureBudget FPictures;
-  TSamePictures FSame;
+  TSamePictures FSameBmps, FSameMasks;
   TItemsCost FItems;
   bool FInStroke = false;
 };
@@ -281,7 +281,7 @@ class TBuilder {
   void AddPoint(float x, float y, float radius) { FDoc.AddPoint(x, y, radius); }
   void AddStamp(int x, int y, const std::uint8_t* bmp, std::size_t length) {
     bool fresh;
-    const std::size_t n = FSame.Find(kBmpShape, bmp, length, fresh);
+    const std::size_t n = FSameBmps.Find(kBmpShape, bmp, length, fresh);
     if (fresh) FBmps.push_back(LoadBmp(bmp, length));
     FDoc.AddStamp(x, y, FBmps.at(n));
   }
@@ -289,7 +289,7 @@ class TBuilder {
                  const std::uint8_t* mask) {
     const std::size_t bytes = std::size_t(w8 / 8) * h;
     bool fresh;
-    const std::size_t n = FSame.Find(MaskShape(w8, h), mask, bytes, fresh);
+    const std::size_t n = FSameMasks.Find(MaskShape(w8, h), mask, bytes, fresh);
     if (fresh) {
       FPictures.Take(w8, h);
       FMasks.push_back(std::make_shared<const TStampMask>(int(w8), int(h), std::vector<std::uint8_t>(mask, mask + bytes)));
@@ -312,9 +312,8 @@ class TBuilder {
   TPenReplay2& FDoc;
   const std::string& FName;
   TPictureBudget FPictures;
-  TSamePictures FSame;
-  // Pictures and masks by the numbers FSame gives; a BMP and a mask never
-  // have the same shape, so each list counts its own.
+  // Pictures and masks by the numbers these give.
+  TSamePictures FSameBmps, FSameMasks;
   std::vector<std::shared_ptr<TBitmap>> FBmps;
   std::vector<std::shared_ptr<const TStampMask>> FMasks;
 };

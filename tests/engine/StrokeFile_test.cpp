@@ -1409,6 +1409,28 @@ TEST(StrokeImageRead, PlacementsOfOnePictureShareIt) {
   EXPECT_EQ(stroke_image::BuildImage(back, 1), image) << "and they write the same image again";
 }
 
+// Pictures of both kinds in turn each find their own earlier placements.
+TEST(StrokeImageRead, StampsOfBothKindsInTurnShareTheirOwnPictures) {
+  const Bytes bmp = BmpOf(*Picture(7, 5, 3));
+  const std::uint8_t bits[] = {0x81, 0x01};
+  Image i = Header3();
+  for (int k = 0; k < 2; ++k) {
+    i.U32(2).U32(1).F32(1).F32(2).F32(12).F32(2).U32(8).U32(2).Raw(bits, sizeof bits);
+    i.U32(1).U32(0).U32(3).U32(4).U32(std::uint32_t(bmp.size())).Raw(bmp.data(), bmp.size());
+  }
+  TPenReplay2 doc(10, 10);
+  ASSERT_EQ(Read(doc, i.Done(kSize3)), 0);
+  ASSERT_EQ(doc.GetCount(), 4);
+  const auto* mask = static_cast<const TStampData2*>(doc.FFirst);
+  const auto* stamp = static_cast<const TStampData*>(mask->FNext);
+  const auto* mask2 = static_cast<const TStampData2*>(stamp->FNext);
+  const auto* stamp2 = static_cast<const TStampData*>(mask2->FNext);
+  EXPECT_EQ(mask->FMask, mask2->FMask);
+  EXPECT_EQ(stamp->FPicture, stamp2->FPicture);
+  EXPECT_EQ(BmpOf(*stamp2->FPicture), bmp);
+  EXPECT_EQ(mask2->Picture()->Pixel(7, 0), RGB(255, 0, 0));
+}
+
 // What the document lets a command add, the reader takes back: a sheet of
 // short strokes filled until the document refuses a point reads back
 // whole, saved with the step that spreads its points the most; placements
