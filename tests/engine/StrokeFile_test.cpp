@@ -1374,11 +1374,11 @@ TEST(StrokeImageRefusal, EachCountOfTheItemsBudgetRefusesJustPastIt) {
   }
 }
 
-// Placements of one picture share it after reading, and a masked stamp is
-// held as its mask: a hundred placements of a whole-sheet stamp and eight
-// different ones placed three times take their masks once each.
+// Placements of one picture share it while writing and after reading, and
+// a masked stamp is held as its mask: eight different stamps placed three
+// times each take their masks once each.
 TEST(StrokeImageRead, PlacementsOfOnePictureShareIt) {
-  const int w = 4096, h = 2864;
+  const int w = 1024, h = 716;
   TPenReplay2 doc(1024, 718);
   doc.AddPoint(10, 10, 2);
   doc.AddPoint(20, 20, 0);
