@@ -1,5 +1,7 @@
 #include "engine/PenReplay.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/shell/ShellFolders.h"
@@ -38,6 +40,22 @@ void GrowPointPool() {
   tFreePoints = block;
 }
 #endif
+
+std::atomic<std::uint64_t> gMaskSerial{0};
+
+// Counted for every point a hand writes.
+const stroke_image::TItemsCost kPointCost = stroke_image::cost::Point();
+
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  const std::size_t rowBytes = std::size_t(a.Width()) * 3;
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), rowBytes) != 0) return false;
+  return true;
+}
+
+// The width of the mask a picture of width pixels is saved as.
+std::uint64_t MaskWidth(int width) { return (std::uint64_t(width) + 7) / 8 * 8; }
 
 void DeletePointChain(TPenReplayPoint* point) {
   while (point) {
@@ -92,6 +110,34 @@ void TPenReplayPoint::operator delete(void* p, std::size_t size) noexcept {
   ::operator delete(p);
 }
 
+TStampMask::TStampMask(int width, int height, std::vector<std::uint8_t> bits)
+    : FWidth(width), FHeight(height), FBits(std::move(bits)), FSerial(++gMaskSerial) {}
+
+TBitmap* TStampMask::Picture() const {
+  struct TDrawn {
+    std::uint64_t serial = 0;
+    std::unique_ptr<TBitmap> picture;
+  };
+  thread_local TDrawn drawn;
+  if (drawn.serial == FSerial && drawn.picture) return drawn.picture.get();
+  drawn.picture.reset();  // gone before the next is made
+  auto picture = std::make_unique<TBitmap>(FWidth, FHeight);
+  const std::size_t rowBytes = RowBytes();
+  for (int y = 0; rowBytes && y < FHeight; ++y) {
+    std::uint8_t* px = picture->ScanLine(y);
+    const std::uint8_t* bits = Row(y);
+    for (std::size_t col = 0; col < rowBytes * 8; ++col, px += 3) {
+      const bool ink = (bits[col / 8] >> (col % 8)) & 1;
+      px[0] = ink ? 0 : 255;
+      px[1] = ink ? 0 : 255;
+      px[2] = 255;
+    }
+  }
+  drawn.picture = std::move(picture);
+  drawn.serial = FSerial;
+  return drawn.picture.get();
+}
+
 TStrokeData::~TStrokeData() { DeletePointChain(FFirstPoint); }
 
 void TStrokeData::AppendPoint(TPenReplayPoint* point) {
@@ -122,7 +168,8 @@ void DeleteItemChain(TVEXAPenData* item) {
   }
 }
 
-TPenReplay::TPenReplay(int width, int height) : FWidth(width), FHeight(height) {}
+TPenReplay::TPenReplay(int width, int height)
+    : FWidth(width), FHeight(height), FItemsCost(stroke_image::cost::Header()) {}
 
 TPenReplay::~TPenReplay() { DeleteItemChain(FFirst); }
 
@@ -134,6 +181,8 @@ void TPenReplay::Clear() {
   FCount = 0;
   FFirst = FCurrent = FLast = nullptr;
   FInStroke = false;
+  FItemsCost = stroke_image::cost::Header();
+  FCharged.clear();
 }
 
 void TPenReplay::Reset(int width, int height) {
@@ -143,6 +192,7 @@ void TPenReplay::Reset(int width, int height) {
 }
 
 void TPenReplay::LinkItem(TVEXAPenData* item) {
+  const bool cut = FCurrent ? FCurrent->FNext != nullptr : FFirst != nullptr;
   ++FCount;
   if (FCurrent) {
     int tail = 0;
@@ -157,6 +207,78 @@ void TPenReplay::LinkItem(TVEXAPenData* item) {
     FFirst = FCurrent = FLast = item;
     FCount = 1;
   }
+  if (cut)
+    Recount();
+  else
+    FItemsCost += Charge(item);
+}
+
+stroke_image::TItemsCost TPenReplay::Charge(const TVEXAPenData* item) {
+  namespace cost = stroke_image::cost;
+  switch (item->Kind()) {
+    case TVEXAPenData::kStroke: {
+      stroke_image::TItemsCost c = cost::Stroke() + cost::Spread();
+      const auto points = std::uint64_t(std::max(0, static_cast<const TStrokeData*>(item)->FPointCount));
+      c.Memory += points * cost::Point().Memory;
+      c.Image += points * cost::Point().Image;
+      return c;
+    }
+    case TVEXAPenData::kStamp: {
+      const TBitmap* p = static_cast<const TStampData*>(item)->FPicture.get();
+      const TBitmap bare;
+      stroke_image::TItemsCost c = cost::Stamp((p ? *p : bare).StreamSize());
+      if (p && FCharged.insert(p).second)
+        c += cost::BmpPicture(std::uint64_t(p->Width()), std::uint64_t(p->Height()));
+      return c;
+    }
+    case TVEXAPenData::kStamp2: {
+      const auto* s = static_cast<const TStampData2*>(item);
+      const std::uint64_t w8 = MaskWidth(s->PictureWidth()), h = std::uint64_t(s->PictureHeight());
+      stroke_image::TItemsCost c = cost::Stamp(w8 / 8 * h);
+      const void* picture = s->FPicture ? static_cast<const void*>(s->FPicture.get()) : s->FMask.get();
+      if (picture && FCharged.insert(picture).second) c += cost::Mask(w8, h);
+      return c;
+    }
+    case TVEXAPenData::kFill:
+      return cost::Fill();
+  }
+  return {};
+}
+
+void TPenReplay::Recount() {
+  FItemsCost = stroke_image::cost::Header();
+  FCharged.clear();
+  for (const TVEXAPenData* item = FFirst; item; item = item->FNext) FItemsCost += Charge(item);
+}
+
+bool TPenReplay::Fits(const stroke_image::TItemsCost& more) const {
+  stroke_image::TItemsCost total = FItemsCost + more;
+  if (FBackground) total += stroke_image::cost::Background(FBackground->StreamSize());
+  return stroke_image::WithinBudget(total);
+}
+
+bool TPenReplay::CanAddPoint() const {
+  stroke_image::TItemsCost more = stroke_image::cost::Point() + stroke_image::cost::Point();
+  if (!FInStroke || !StrokeInProgress()) more += stroke_image::cost::Stroke() + stroke_image::cost::Spread();
+  return Fits(more);
+}
+
+bool TPenReplay::CanAddStamp2(const TBitmap& picture) const {
+  const std::uint64_t w8 = MaskWidth(picture.Width()), h = std::uint64_t(picture.Height());
+  stroke_image::TItemsCost more = stroke_image::cost::Stamp(w8 / 8 * h);
+  if (!SamePicture(picture)) more += stroke_image::cost::Mask(w8, h);
+  return Fits(more);
+}
+
+bool TPenReplay::CanAddFillCmd() const { return Fits(stroke_image::cost::Fill()); }
+
+std::shared_ptr<TBitmap> TPenReplay::SamePicture(const TBitmap& picture) const {
+  for (const TVEXAPenData* item = FFirst; item; item = item->FNext) {
+    if (item->Kind() != TVEXAPenData::kStamp2) continue;
+    const auto& held = static_cast<const TStampData2*>(item)->FPicture;
+    if (held && (held.get() == &picture || SamePixels(*held, picture))) return held;
+  }
+  return nullptr;
 }
 
 TStrokeData* TPenReplay::StrokeInProgress() const {
@@ -168,6 +290,7 @@ void TPenReplay::AddPoint(float x, float y, float radius) {
   if (FInStroke) {
     if (TStrokeData* stroke = StrokeInProgress()) {
       stroke->AppendPoint(std::make_unique<TPenReplayPoint>(x, y, radius).release());
+      FItemsCost += kPointCost;
       if (radius == 0.0f) FInStroke = false;
       return;
     }
@@ -180,16 +303,35 @@ void TPenReplay::AddPoint(float x, float y, float radius) {
   LinkItem(stroke.release());
 }
 
-void TPenReplay::AddStamp(int x, int y, std::unique_ptr<TBitmap> picture) {
+void TPenReplay::AddStamp(int x, int y, std::shared_ptr<TBitmap> picture) {
   auto stamp = std::make_unique<TStampData>(x, y, std::move(picture));
   stamp->FColor = FStampColor;
   LinkItem(stamp.release());
   FInStroke = false;
 }
 
-void TPenReplay::AddStamp2(std::unique_ptr<TBitmap> picture, float x, float y, float width,
+void TPenReplay::AddStamp2(std::shared_ptr<TBitmap> picture, float x, float y, float width,
                            float height) {
+  if (picture)
+    if (std::shared_ptr<TBitmap> same = SamePicture(*picture)) picture = std::move(same);
+  LinkStamp2(std::move(picture), x, y, width, height);
+}
+
+void TPenReplay::AddStamp2(const TBitmap& picture, float x, float y, float width, float height) {
+  std::shared_ptr<TBitmap> same = SamePicture(picture);
+  LinkStamp2(same ? std::move(same) : std::make_shared<TBitmap>(picture), x, y, width, height);
+}
+
+void TPenReplay::LinkStamp2(std::shared_ptr<TBitmap> picture, float x, float y, float width, float height) {
   auto stamp = std::make_unique<TStampData2>(x, y, width, height, std::move(picture));
+  stamp->FColor = FStampColor;
+  LinkItem(stamp.release());
+  FInStroke = false;
+}
+
+void TPenReplay::AddStamp2Mask(std::shared_ptr<const TStampMask> mask, float x, float y, float width,
+                               float height) {
+  auto stamp = std::make_unique<TStampData2>(x, y, width, height, std::move(mask));
   stamp->FColor = FStampColor;
   LinkItem(stamp.release());
   FInStroke = false;

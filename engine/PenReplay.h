@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
+#include "engine/ItemsBudget.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
 
@@ -67,32 +70,67 @@ class TStrokeData : public TVEXAPenData {
 };
 
 // A picture drawn at its natural size; made only by the file reader.
+// Placements of one picture share it.
 class TStampData : public TVEXAPenData {
  public:
-  TStampData(int x, int y, std::unique_ptr<TBitmap> picture)
+  TStampData(int x, int y, std::shared_ptr<TBitmap> picture)
       : TVEXAPenData(kStamp), FX(x), FY(y), FPicture(std::move(picture)) {
     FType = kStamp;
   }
 
   int FX;
   int FY;
-  std::unique_ptr<TBitmap> FPicture;
+  std::shared_ptr<TBitmap> FPicture;
 };
 
-// A picture stretched to a rectangle of the paper.
+// The picture of a masked stamp read from a stroke file: ink red on white,
+// kept as its mask, one bit a pixel (bit k of byte j of a row stands for
+// column 8j + k; the columns past the row's bytes are white).
+class TStampMask {
+ public:
+  TStampMask(int width, int height, std::vector<std::uint8_t> bits);
+
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  std::size_t RowBytes() const { return std::size_t(FWidth / 8); }
+  const std::uint8_t* Row(int y) const { return FBits.data() + std::size_t(y) * RowBytes(); }
+  // The picture in 24-bit pixels, made for drawing and kept until another
+  // mask is drawn on this thread, so that a mask's placements in a row make
+  // it once.
+  TBitmap* Picture() const;
+
+ private:
+  int FWidth;
+  int FHeight;
+  std::vector<std::uint8_t> FBits;
+  std::uint64_t FSerial;
+};
+
+// A picture stretched to a rectangle of the paper: the picture placed, or
+// the mask read from a file. Placements of one picture share it.
 class TStampData2 : public TVEXAPenData {
  public:
-  TStampData2(float x, float y, float width, float height, std::unique_ptr<TBitmap> picture)
+  TStampData2(float x, float y, float width, float height, std::shared_ptr<TBitmap> picture)
       : TVEXAPenData(kStamp2), FX(x), FY(y), FWidth(width), FHeight(height),
         FPicture(std::move(picture)) {
     FType = kStamp2;
   }
+  TStampData2(float x, float y, float width, float height, std::shared_ptr<const TStampMask> mask)
+      : TVEXAPenData(kStamp2), FX(x), FY(y), FWidth(width), FHeight(height), FMask(std::move(mask)) {
+    FType = kStamp2;
+  }
+
+  // The picture to draw: FPicture, or FMask's pixels; null when neither.
+  TBitmap* Picture() const { return FPicture ? FPicture.get() : FMask ? FMask->Picture() : nullptr; }
+  int PictureWidth() const { return FPicture ? FPicture->Width() : FMask ? FMask->Width() : 0; }
+  int PictureHeight() const { return FPicture ? FPicture->Height() : FMask ? FMask->Height() : 0; }
 
   float FX;
   float FY;
   float FWidth;
   float FHeight;
-  std::unique_ptr<TBitmap> FPicture;
+  std::shared_ptr<TBitmap> FPicture;
+  std::shared_ptr<const TStampMask> FMask;
 };
 
 // A flood fill seeded at a point.
@@ -119,10 +157,24 @@ class TPenReplay {
   void SetPenColor(TColor color) { FPenColor = color; }
   void SetStampColor(TColor color) { FStampColor = color; }
   void AddPoint(float x, float y, float radius);
-  // The adders take ownership of the picture.
-  void AddStamp(int x, int y, std::unique_ptr<TBitmap> picture);
-  void AddStamp2(std::unique_ptr<TBitmap> picture, float x, float y, float width, float height);
+  // The adders take the picture; a placed picture the same as one the sheet
+  // holds already shares that one.
+  void AddStamp(int x, int y, std::shared_ptr<TBitmap> picture);
+  void AddStamp2(std::shared_ptr<TBitmap> picture, float x, float y, float width, float height);
+  // Places a copy of picture, or the sheet's own picture of the same pixels.
+  void AddStamp2(const TBitmap& picture, float x, float y, float width, float height);
+  void AddStamp2Mask(std::shared_ptr<const TStampMask> mask, float x, float y, float width, float height);
   void AddFillCmd(TColor color, float x, float y);
+  // Whether the sheet could take a point (the stroke's end kept in
+  // reserve, so that a stroke begun can always end), a placement of
+  // picture, or a fill, and still be saved and read back whole: commands
+  // ask before they change anything. The adders themselves never refuse.
+  bool CanAddPoint() const;
+  bool CanAddStamp2(const TBitmap& picture) const;
+  bool CanAddFillCmd() const;
+  // What the items take, as the stroke-file reader counts it (with every
+  // item after the current one until a new item drops them).
+  const stroke_image::TItemsCost& ItemsCost() const { return FItemsCost; }
   // Keeps a copy; the caller keeps its picture. Null gives an empty picture.
   void SetBackground(const TBitmap* picture, int kind, int placement);
 
@@ -153,6 +205,15 @@ class TPenReplay {
  private:
   void LinkItem(TVEXAPenData* item);
   TStrokeData* StrokeInProgress() const;
+  std::shared_ptr<TBitmap> SamePicture(const TBitmap& picture) const;
+  void LinkStamp2(std::shared_ptr<TBitmap> picture, float x, float y, float width, float height);
+  bool Fits(const stroke_image::TItemsCost& more) const;
+  stroke_image::TItemsCost Charge(const TVEXAPenData* item);
+  void Recount();
+
+  stroke_image::TItemsCost FItemsCost;
+  // The pictures whose memory FItemsCost counts, each once.
+  std::unordered_set<const void*> FCharged;
 };
 
 class TPenReplay2 : public TPenReplay {

@@ -43,6 +43,21 @@ std::uint64_t PictureHash(const TBitmap* b) {
   return h;
 }
 
+// The rows of a mask follow each other without padding.
+std::uint64_t MaskHash(const TStampMask& mask) {
+  const std::size_t n = mask.RowBytes() * std::size_t(mask.Height());
+  std::uint64_t h = Mix(std::uint64_t(mask.Width()) << 32 | std::uint32_t(mask.Height()), n);
+  const std::uint8_t* p = mask.Row(0);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p + i, 8);
+    h = Mix(h, v);
+  }
+  for (; i < n; ++i) h = Mix(h, p[i]);
+  return h;
+}
+
 // Everything of an item that its drawing reads.
 std::uint64_t ItemHash(const TVEXAPenData* item) {
   std::uint64_t h = Mix(std::uint64_t(std::uint32_t(item->FType)) << 32 | std::uint32_t(item->Kind()), item->FColor);
@@ -60,7 +75,8 @@ std::uint64_t ItemHash(const TVEXAPenData* item) {
     }
     case TVEXAPenData::kStamp2: {
       const auto* s = static_cast<const TStampData2*>(item);
-      h = Mix(Mix(Mix(h, FloatBits(s->FX, s->FY)), FloatBits(s->FWidth, s->FHeight)), PictureHash(s->FPicture.get()));
+      h = Mix(Mix(Mix(h, FloatBits(s->FX, s->FY)), FloatBits(s->FWidth, s->FHeight)),
+              s->FPicture || !s->FMask ? PictureHash(s->FPicture.get()) : MaskHash(*s->FMask));
       break;
     }
     case TVEXAPenData::kFill: {
@@ -89,11 +105,14 @@ std::size_t ItemCost(const TVEXAPenData* item, std::size_t spacing) {
   switch (item->Kind()) {
     case TVEXAPenData::kStroke: return std::size_t(std::max(1, static_cast<const TStrokeData*>(item)->FPointCount));
     case TVEXAPenData::kFill: return spacing / 2;  // a flood fill and a whole update
-    case TVEXAPenData::kStamp:
-    case TVEXAPenData::kStamp2: {
-      const TBitmap* b = item->Kind() == TVEXAPenData::kStamp ? static_cast<const TStampData*>(item)->FPicture.get()
-                                                              : static_cast<const TStampData2*>(item)->FPicture.get();
+    case TVEXAPenData::kStamp: {
+      const TBitmap* b = static_cast<const TStampData*>(item)->FPicture.get();
       return 1 + (b ? b->ImageSize() / 256 : 0);
+    }
+    case TVEXAPenData::kStamp2: {
+      const auto* s = static_cast<const TStampData2*>(item);
+      const std::size_t pixels = std::size_t(TBitmap::StrideFor(s->PictureWidth())) * std::size_t(s->PictureHeight());
+      return 1 + pixels / 256;
     }
   }
   return 1;

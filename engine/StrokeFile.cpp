@@ -121,9 +121,9 @@ int ReadStrokeFile(TPenReplay2& doc, const std::string& path, std::vector<std::u
   } else if (size > std::uint64_t(kVexaMaxPlain)) {
     // Larger than any image the codec hands back, and read whole it would
     // take all of its bytes and more.
-    throw EStrokeFileTooLarge(path + ": a plain stroke file of " + std::to_string(size >> 20) +
-                              " MiB, more than the " + std::to_string(kVexaMaxPlain >> 20) +
-                              " MiB a stroke image may take");
+    throw EStrokeFileTooLarge(path + ": a plain stroke file of " + std::to_string(size) + " bytes, more than the " +
+                              std::to_string(kVexaMaxPlain) + " bytes (" + std::to_string(kVexaMaxPlain >> 20) +
+                              " MiB) a stroke image may take");
   }
   return stroke_file::ReadToEnd(fd.Get(), image, std::size_t(size)) ? 0 : 1;
 }

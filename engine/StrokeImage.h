@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ItemsBudget.h"
 #include "platform/graphics/Graphics.h"
 
 class TBitmap;
@@ -25,18 +26,6 @@ namespace stroke_image {
 inline constexpr std::size_t kHeaderSize1 = 20;
 inline constexpr std::size_t kHeaderSize2 = 544;
 inline constexpr std::size_t kHeaderSize3 = 556;
-// Steps a writer stores; the reader spreads at most this many points
-// between two kept ones, whatever a damaged header says.
-inline constexpr int kMaxStep = 4;
-
-// Memory that the items read from one stroke file may take in the document
-// (points, strokes, stamps with their pixels, and fills; the background is
-// the picture budget's alone). A point takes 24 bytes: a sheet written by
-// hand for hours, a few million points, takes a few tens of megabytes, and
-// a seal a few hundred kilobytes; a file of as many points as its image can
-// hold, spread by the step, or of many large masked stamps, would take
-// gigabytes.
-inline constexpr std::size_t kStrokeItemsBudget = std::size_t(128) << 20;
 
 enum TRecordType : std::uint32_t {
   kRecordStroke = 0,
@@ -69,7 +58,9 @@ int ReadPrefix(TPenReplay2& doc, const std::uint8_t* data, std::size_t available
 // Parses an image into doc through its adders (doc is expected cleared).
 // Returns 0 read, 2 size field differs, 3 short or unknown magic, 5 major
 // version not 1, 6 minor version above 3. Errors raised name the image by
-// name. Before any item exists, items beyond kStrokeItemsBudget raise
+// name. Placements of pictures of the same bytes share one picture, and a
+// masked stamp keeps its mask. Before any item exists, items beyond
+// kStrokeItemsBudget, counted as the document counts its own, raise
 // EStrokeFileTooLarge, and a picture beyond the picture budget or beyond
 // what the image's bytes can hold raises EPictureTooLarge; the document
 // then holds what ReadPrefix set, as after a failed reading. A BMP that

@@ -394,6 +394,9 @@ class TZumo3Win : public ui::TForm {
   void PenMove(TPenTrack& track, const TPenSample& sample);
   void PenLift(TPenTrack& track, const TPenSample& sample, bool reversed);
   void FillAt(float vx, float vy);
+  // Why a stroke, stamp or fill was refused: one more would make a sheet
+  // whose stroke file could not be read back.
+  void SayTheSheetIsFull();
   TPenSample SampleAt(std::int32_t x, std::int32_t y, float pressure) const;
 
   // --- paper view (PaperView.cpp): the frame placed while dragging, the

@@ -128,16 +128,16 @@ void DrawFill(const TFillCmdData& fill, const TViewMap& m, TFuzzyLine& paper, TF
 }
 
 // Stamps leave the paper unchanged where they are white.
-TBitmap* StampPicture(const std::unique_ptr<TBitmap>& picture) {
+TBitmap* StampPicture(TBitmap* picture) {
   if (!picture || picture->Empty()) return nullptr;
   picture->Transparent = true;
   picture->TransparentMode = TTransparentMode::tmFixed;
   picture->TransparentColor = clWhite;
-  return picture.get();
+  return picture;
 }
 
 void DrawStamp(TStampData& stamp, const TViewMap& m, TFuzzyLine& paper, TFuzzyLine& overview) {
-  TBitmap* b = StampPicture(stamp.FPicture);
+  TBitmap* b = StampPicture(stamp.FPicture.get());
   if (!b) return;
   const int vx = view::Trunc(m.X(float(stamp.FX))), vy = view::Trunc(m.Y(float(stamp.FY)));
   const int vw = view::Trunc(float(b->Width()) * m.Zoom), vh = view::Trunc(float(b->Height()) * m.Zoom);
@@ -149,7 +149,7 @@ void DrawStamp(TStampData& stamp, const TViewMap& m, TFuzzyLine& paper, TFuzzyLi
 }
 
 void DrawStamp2(TStampData2& stamp, const TViewMap& m, TFuzzyLine& paper, TFuzzyLine& overview) {
-  TBitmap* b = StampPicture(stamp.FPicture);
+  TBitmap* b = StampPicture(stamp.Picture());
   if (!b) return;
   using view::Trunc;
   const float sx = m.X(stamp.FX), sy = m.Y(stamp.FY), sw = stamp.FWidth * m.Zoom, sh = stamp.FHeight * m.Zoom;

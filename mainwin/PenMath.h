@@ -35,6 +35,9 @@ struct TPenSample {
 // What a packet procedure keeps between packets; the pen is up at start.
 struct TPenTrack {
   int Down = 0;
+  // The sheet took no stroke at the touch, or no more points of this one.
+  bool Refused = false;
+  bool Full = false;
   TPenSample Prev, Second;
   TPenGain Gain;
 };

@@ -79,8 +79,8 @@ void DrawItem(TFuzzyLine& r, TVEXAPenData* item, const TMapping& m, bool sample)
     if (stamp->FPicture && !stamp->FPicture->Empty())
       DrawPicture(*r.FWork, m.StampRect(*stamp), *stamp->FPicture, AutoKey(*stamp->FPicture), m.Turned());
   } else if (auto* stamp2 = As<TStampData2>(item, TVEXAPenData::kStamp2)) {
-    if (stamp2->FPicture && !stamp2->FPicture->Empty())
-      DrawPicture(*r.FWork, m.Stamp2Rect(*stamp2), *stamp2->FPicture, clWhite, m.Turned());
+    if (TBitmap* picture = stamp2->Picture(); picture && !picture->Empty())
+      DrawPicture(*r.FWork, m.Stamp2Rect(*stamp2), *picture, clWhite, m.Turned());
   }
 }
 

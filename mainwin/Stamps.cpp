@@ -102,9 +102,13 @@ void TZumo3Win::ImgStampClick(TObject*) {
   const float L = float(ImgStamp->x()), T = float(ImgStamp->y());
   const float W = float(ImgStamp->width()), H = float(ImgStamp->height());
   const float z = FZoom;
-  auto picture = std::make_unique<TBitmap>(*ImgStamp->Picture());
-  TBitmap* B = picture.get();  // the document's from here on
-  FDocument->AddStamp2(std::move(picture), L / z + FOriginX, T / z + FOriginY, W / z, H / z);
+  if (!FDocument->CanAddStamp2(*ImgStamp->Picture())) {
+    SayTheSheetIsFull();
+    return;
+  }
+  FDocument->AddStamp2(*ImgStamp->Picture(), L / z + FOriginX, T / z + FOriginY, W / z, H / z);
+  // The document's, shared with its earlier placements of the same picture.
+  TBitmap* B = static_cast<TStampData2*>(FDocument->GetCurrent())->FPicture.get();
   B->Transparent = true;
   B->TransparentMode = TTransparentMode::tmFixed;
   B->TransparentColor = clWhite;

@@ -179,6 +179,14 @@ void TZumo3Win::TabletPacket(ui::TMessage& message, TPenTrack& track, bool rever
 
 void TZumo3Win::PenDown(TPenTrack& track, std::int32_t x, std::int32_t y, float pressure) {
   if (!InArea({FAreaLeft, FAreaTop, FAreaRight, FAreaBottom}, x, y) || !Touching(pressure)) return;
+  // A sheet that could not be read back with a stroke more takes none: the
+  // touch is followed to its lift, which says so.
+  track.Refused = FTool == 0 && !FDocument->CanAddPoint();
+  track.Full = false;
+  if (track.Refused) {
+    track.Down = 1;
+    return;
+  }
   if (FViewOnly) {
     // Writing into a viewed document starts over from play position 0 only.
     if (PlayerBar->Position() != 0) return;
@@ -207,6 +215,7 @@ void TZumo3Win::PenDown(TPenTrack& track, std::int32_t x, std::int32_t y, float 
 }
 
 void TZumo3Win::PenMove(TPenTrack& track, const TPenSample& s) {
+  if (track.Refused) return;
   const TPenSample& prev = track.Prev;
   // Falling pressure with hardly any movement is the pen leaving the paper.
   if (s.p < prev.p && std::fabs(s.sx - prev.sx) + std::fabs(s.sy - prev.sy) < 0.5f) return;
@@ -216,6 +225,12 @@ void TZumo3Win::PenMove(TPenTrack& track, const TPenSample& s) {
     r *= StepPenGain(track.Gain, s.p - prev.p, dx * dx + dy * dy, FExRatio, FExRatioHalf);
   }
   if (FTool == 0) {
+    // A sheet that could not be read back takes no more points: the
+    // stroke ends where it stopped, at the lift.
+    if (track.Full || !FDocument->CanAddPoint()) {
+      track.Full = true;
+      return;
+    }
     const float vx = s.sx - float(ImgA->x()), vy = s.sy - float(ImgA->y());
     if (FPenContour)
       FPaperRenderer->LineToWithContour(vx, vy, r);
@@ -234,13 +249,18 @@ void TZumo3Win::PenMove(TPenTrack& track, const TPenSample& s) {
 void TZumo3Win::PenLift(TPenTrack& track, const TPenSample& s, bool reversed) {
   const TPointF left{float(ImgA->x()), float(ImgA->y())};
   TPointF tail{s.sx - left.x, s.sy - left.y};
-  if (!reversed) {
+  if (!reversed || track.Full) {
     // The stroke runs out where the falling pressure would have reached 0.
     const TPointF prev{track.Prev.sx - left.x, track.Prev.sy - left.y};
     const TPointF second{track.Second.sx - left.x, track.Second.sy - left.y};
     tail = TailPoint(second, track.Second.p, prev, track.Prev.p);
   }
   track.Down = 0;
+  if (track.Refused) {
+    track.Refused = false;
+    SayTheSheetIsFull();
+    return;
+  }
   if (FTool == 0) {
     if (FPenContour)
       FPaperRenderer->LineToWithContour(tail.x, tail.y, 0.0f);
@@ -261,9 +281,23 @@ void TZumo3Win::PenLift(TPenTrack& track, const TPenSample& s, bool reversed) {
   PaintPlayBar();
   track.Second = track.Prev;
   track.Prev = s;
+  if (track.Full) {
+    track.Full = false;
+    SayTheSheetIsFull();
+  }
+}
+
+void TZumo3Win::SayTheSheetIsFull() {
+  ui::ShowMessage("The sheet is full: with more strokes or stamps its stroke file could not be opened again. "
+                  "Save it, and go on in a new sheet.",
+                  this);
 }
 
 void TZumo3Win::FillAt(float vx, float vy) {
+  if (!FDocument->CanAddFillCmd()) {
+    SayTheSheetIsFull();
+    return;
+  }
   const float px = vx / FZoom + FOriginX, py = vy / FZoom + FOriginY;
   // The overview's work bitmap is four times the overview: paper pixels.
   const auto fill = [](TFuzzyLine& renderer, int x, int y) {

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "engine/PenReplay.h"
 #include "engine/StrokeFile.h"
 #include "engine/StrokeImage.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/shell/ProcessSignals.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/OrdinaryUser.h"
@@ -441,13 +443,13 @@ TEST(StrokeImageRead, MaskedStampBecomesRedOnWhite) {
   EXPECT_EQ(doc.FStampColor, 0x00FF00u);
   EXPECT_EQ(stamp->FWidth, 30.0f);
   EXPECT_EQ(stamp->FHeight, 40.0f);
-  ASSERT_EQ(stamp->FPicture->Width(), 16);
-  ASSERT_EQ(stamp->FPicture->Height(), 2);
+  ASSERT_EQ(stamp->Picture()->Width(), 16);
+  ASSERT_EQ(stamp->Picture()->Height(), 2);
   const TColor red = 0x0000FF;
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 16; ++x) {
       const bool ink = (y == 0 && (x == 0 || x == 7)) || (y == 1 && x == 15);
-      EXPECT_EQ(stamp->FPicture->Pixel(x, y), ink ? red : clWhite) << x << "," << y;
+      EXPECT_EQ(stamp->Picture()->Pixel(x, y), ink ? red : clWhite) << x << "," << y;
     }
 }
 
@@ -460,13 +462,13 @@ TEST(StrokeImageRead, MaskedStampOfFiftyColumnsReadsBackFiftySixWide) {
   TPenReplay2 back(10, 10);
   ASSERT_EQ(Read(back, b), 0);
   auto* stamp = static_cast<TStampData2*>(back.FFirst);
-  ASSERT_EQ(stamp->FPicture->Width(), 56);
+  ASSERT_EQ(stamp->Picture()->Width(), 56);
   EXPECT_EQ(stamp->FX, 5.0f);
   EXPECT_EQ(stamp->FWidth, 70.0f);
   EXPECT_EQ(stamp->FHeight, 8.0f);
   for (int x = 0; x < 56; ++x) {
-    EXPECT_EQ(stamp->FPicture->Pixel(x, 0), clWhite);
-    EXPECT_EQ(stamp->FPicture->Pixel(x, 1), x < 50 ? TColor(0x0000FF) : clWhite) << x;
+    EXPECT_EQ(stamp->Picture()->Pixel(x, 0), clWhite);
+    EXPECT_EQ(stamp->Picture()->Pixel(x, 1), x < 50 ? TColor(0x0000FF) : clWhite) << x;
   }
 }
 
@@ -532,7 +534,7 @@ TEST(StrokeImageRead, MaskedStampOfWidthNotAMultipleOfEightIsRead) {
   TPenReplay2 doc(10, 10);
   ASSERT_EQ(Read(doc, i.Done(kSize3)), 0);
   ASSERT_EQ(doc.GetCount(), 2);
-  const TBitmap& p = *static_cast<const TStampData2*>(doc.FFirst)->FPicture;
+  const TBitmap& p = *static_cast<const TStampData2*>(doc.FFirst)->Picture();
   ASSERT_EQ(p.Width(), 12);
   ASSERT_EQ(p.Height(), 2);
   const TColor red = RGB(255, 0, 0);
@@ -553,8 +555,8 @@ TEST(StrokeImageRead, ZeroWideMaskedStampOfHugeHeight) {
   ASSERT_EQ(Read(doc, i.Done(kSize3)), 0);
   ASSERT_EQ(doc.GetCount(), 1);
   auto* stamp = static_cast<TStampData2*>(doc.FFirst);
-  EXPECT_EQ(stamp->FPicture->Width(), 0);
-  EXPECT_EQ(stamp->FPicture->Height(), 0x40A00000);
+  EXPECT_EQ(stamp->PictureWidth(), 0);
+  EXPECT_EQ(stamp->PictureHeight(), 0x40A00000);
   const Bytes again = stroke_image::BuildImage(doc, 1);
   EXPECT_EQ(again.size(), 556u + 8 + 24);
 }
@@ -1215,7 +1217,7 @@ TEST_F(StrokeFileTest, WholeSheetMaskedStampsReadBack) {
   auto back = Reader();
   ASSERT_EQ(back->LoadFromFile(Path("sheet.stk")), 0);
   ASSERT_EQ(back->GetCount(), 3);
-  const TBitmap& last = *static_cast<const TStampData2*>(back->FCurrent)->FPicture;
+  const TBitmap& last = *static_cast<const TStampData2*>(back->FCurrent)->Picture();
   EXPECT_EQ(last.Width(), 4096);
   EXPECT_EQ(last.Pixel(2, 7), RGB(255, 0, 0));
 }
@@ -1345,26 +1347,162 @@ TEST(StrokeImageRefusal, PictureBeyondItsBudgetRefusesTheWholeImage) {
   }
 }
 
-// Stamps each within the picture budget still count against the items'
-// budget together: 40 masks of 256 KB, honest for their bytes, would take
-// 240 MiB of pixels. A few seals of a real sheet read whole.
-TEST(StrokeImageRefusal, ManyLargeStampsAreRefusedByTheItemsBudget) {
-  const std::uint32_t w8 = 2048, h = 1024;
-  const Bytes bits(w8 / 8 * h, 0x11);
-  const auto sheet = [&](int stamps) {
-    Image image = Header3();
-    for (int i = 0; i < stamps; ++i)
-      image.U32(2).U32(1).F32(0).F32(0).F32(100).F32(100).U32(w8).U32(h).Raw(bits.data(), bits.size());
-    return image.Done(kSize3);
+// Each count of the items' budget refuses alone: for each kind of item, a
+// file of as many as the budget holds reads whole, and one a little past it
+// is refused before any item exists. Placements of one picture count it
+// once, different pictures each.
+TEST(StrokeImageRefusal, EachCountOfTheItemsBudgetRefusesJustPastIt) {
+  namespace cost = stroke_image::cost;
+  const std::uint64_t budget = stroke_image::kStrokeItemsBudget;
+  // One stroke at step 4: n records spread into 1 + 4 (n - 1) points.
+  const auto points = [](std::uint32_t records) {
+    Image i = Header3(0x00010003, 4);
+    i.U32(0).U32(7).U32(records);
+    for (std::uint32_t k = 0; k < records; ++k) i.Point(float(k % 1000), 1, 1);
+    return i.Done(kSize3);
   };
-  TPenReplay2 many(10, 10);
-  const Bytes forty = sheet(40);
-  EXPECT_THROW(stroke_image::ReadImage(many, forty.data(), forty.size(), "sheet.stk"), EStrokeFileTooLarge);
-  EXPECT_EQ(many.GetCount(), 0);
-  TPenReplay2 few(10, 10);
-  const Bytes four = sheet(4);
-  stroke_image::ReadImage(few, four.data(), four.size(), "sheet.stk");
-  EXPECT_EQ(few.GetCount(), 4);
+  const std::uint64_t pointsHeld = (budget - cost::Stroke().Memory) / cost::Point().Memory;
+  const auto fills = [](std::uint32_t n) {
+    Image i = Header3();
+    for (std::uint32_t k = 0; k < n; ++k) i.U32(3).U32(1).F32(1).F32(2);
+    return i.Done(kSize3);
+  };
+  const std::uint64_t fillsHeld = budget / cost::Fill().Memory;
+  // Masked stamps of no pixels: the items alone.
+  const auto stamps = [](std::uint32_t n) {
+    Image i = Header3();
+    for (std::uint32_t k = 0; k < n; ++k) i.U32(2).U32(1).F32(0).F32(0).F32(1).F32(1).U32(0).U32(0);
+    return i.Done(kSize3);
+  };
+  const std::uint64_t stampsHeld = (budget - cost::Mask(0, 0).Memory) / cost::Stamp(0).Memory;
+  // Two different run-length BMP stamps of 4096 x rows, each placed twice;
+  // zeros after each make the image large enough for the picture budget.
+  const std::uint64_t stride = 4096 * 3, pad = 3u << 20;
+  const auto bmps = [&](std::uint32_t rows) {
+    Image i = Header3();
+    for (int k = 0; k < 4; ++k) {
+      Bytes bmp = RunLengthBomb(4096, rows);
+      bmp.resize(pad, 0);
+      bmp.back() = std::uint8_t(k % 2 + 1);
+      i.U32(1).U32(0).U32(0).U32(0).U32(std::uint32_t(bmp.size())).Raw(bmp.data(), bmp.size());
+    }
+    return i.Done(kSize3);
+  };
+  const std::uint64_t rowsHeld =
+      (budget - 4 * cost::Stamp(pad).Memory - 2 * cost::BmpPicture(4096, 0).Memory) / (2 * stride);
+  const struct Case {
+    const char* name;
+    std::function<Bytes(std::uint32_t)> image;
+    std::uint32_t under, over;
+    int items;  // read from the file just under, -1 for under itself
+  } cases[] = {
+      {"points", points, std::uint32_t((pointsHeld - 1) / 4 + 1), std::uint32_t((pointsHeld - 1) / 4 + 2), 1},
+      {"fills", fills, std::uint32_t(fillsHeld), std::uint32_t(fillsHeld + 1), -1},
+      {"stamps", stamps, std::uint32_t(stampsHeld), std::uint32_t(stampsHeld + 1), -1},
+      {"pixels of BMP stamps", bmps, std::uint32_t(rowsHeld), std::uint32_t(rowsHeld + 1), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      const Bytes under = c.image(c.under);
+      TPenReplay2 doc(10, 10);
+      EXPECT_EQ(stroke_image::ReadImage(doc, under.data(), under.size(), "sheet.stk"), 0);
+      EXPECT_EQ(doc.GetCount(), c.items < 0 ? int(c.under) : c.items);
+    }
+    const Bytes over = c.image(c.over);
+    TPenReplay2 doc(10, 10);
+    EXPECT_THROW(stroke_image::ReadImage(doc, over.data(), over.size(), "sheet.stk"), EStrokeFileTooLarge);
+    EXPECT_EQ(doc.GetCount(), 0);
+  }
+}
+
+// Placements of one picture share it while writing and after reading, and
+// a masked stamp is held as its mask: eight different stamps placed three
+// times each take their masks once each.
+TEST(StrokeImageRead, PlacementsOfOnePictureShareIt) {
+  const int w = 1024, h = 716;
+  TPenReplay2 doc(1024, 718);
+  doc.AddPoint(10, 10, 2);
+  doc.AddPoint(20, 20, 0);
+  for (int i = 0; i < 8; ++i) {
+    TBitmap picture(w, h);
+    for (int x = 0; x < w; ++x) picture.SetPixel(x, (x * (h - 1)) / (w - 1), RGB(0, 0, 0));
+    picture.SetPixel(100 + i, h - 1, RGB(90, 90, 90));
+    // Copies of one picture, as the stamp command places them.
+    for (int k = 0; k < 3; ++k) doc.AddStamp2(std::make_unique<TBitmap>(picture), float(k), float(i), 1024, 718);
+  }
+  std::set<const void*> written;
+  for (const TVEXAPenData* item = doc.FFirst->FNext; item; item = item->FNext)
+    written.insert(static_cast<const TStampData2*>(item)->FPicture.get());
+  EXPECT_EQ(written.size(), 8u) << "one picture for its three placements";
+  const Bytes image = stroke_image::BuildImage(doc, 1);
+  TPenReplay2 back(10, 10);
+  ASSERT_EQ(Read(back, image), 0);
+  ASSERT_EQ(back.GetCount(), 25);
+  std::set<const void*> read;
+  for (const TVEXAPenData* item = back.FFirst->FNext; item; item = item->FNext) {
+    const auto* stamp = static_cast<const TStampData2*>(item);
+    EXPECT_EQ(stamp->FPicture, nullptr);
+    read.insert(stamp->FMask.get());
+  }
+  EXPECT_EQ(read.size(), 8u);
+  const std::uint64_t mask = std::uint64_t(w) / 8 * h;
+  EXPECT_LT(back.ItemsCost().Memory, 8 * mask + (1u << 20)) << "the masks once each, not 24-bit pixels";
+  EXPECT_EQ(stroke_image::BuildImage(back, 1), image) << "and they write the same image again";
+}
+
+// Pictures of both kinds in turn each find their own earlier placements.
+TEST(StrokeImageRead, StampsOfBothKindsInTurnShareTheirOwnPictures) {
+  const Bytes bmp = BmpOf(*Picture(7, 5, 3));
+  const std::uint8_t bits[] = {0x81, 0x01};
+  Image i = Header3();
+  for (int k = 0; k < 2; ++k) {
+    i.U32(2).U32(1).F32(1).F32(2).F32(12).F32(2).U32(8).U32(2).Raw(bits, sizeof bits);
+    i.U32(1).U32(0).U32(3).U32(4).U32(std::uint32_t(bmp.size())).Raw(bmp.data(), bmp.size());
+  }
+  TPenReplay2 doc(10, 10);
+  ASSERT_EQ(Read(doc, i.Done(kSize3)), 0);
+  ASSERT_EQ(doc.GetCount(), 4);
+  const auto* mask = static_cast<const TStampData2*>(doc.FFirst);
+  const auto* stamp = static_cast<const TStampData*>(mask->FNext);
+  const auto* mask2 = static_cast<const TStampData2*>(stamp->FNext);
+  const auto* stamp2 = static_cast<const TStampData*>(mask2->FNext);
+  EXPECT_EQ(mask->FMask, mask2->FMask);
+  EXPECT_EQ(stamp->FPicture, stamp2->FPicture);
+  EXPECT_EQ(BmpOf(*stamp2->FPicture), bmp);
+  EXPECT_EQ(mask2->Picture()->Pixel(7, 0), RGB(255, 0, 0));
+}
+
+// What the document lets a command add, the reader takes back: a sheet of
+// short strokes filled until the document refuses a point reads back
+// whole, saved with the step that spreads its points the most; placements
+// of one picture stop where the plain image would pass its limit.
+TEST_F(StrokeFileTest, WhatTheDocumentTakesReadsBack) {
+  TPenReplay2 doc(1024, 718);
+  int strokes = 0;
+  while (doc.CanAddPoint()) {
+    doc.AddPoint(float(strokes % 1000), 5, 3);
+    doc.AddPoint(float(strokes % 1000), 9, 0);
+    ++strokes;
+  }
+  ASSERT_GT(strokes, 100000);
+  ASSERT_EQ(doc.SaveToFile(Path("full.stk"), 4, nullptr, nullptr), 0);
+  auto back = Reader();
+  ASSERT_EQ(back->LoadFromFile(Path("full.stk")), 0);
+  EXPECT_EQ(back->GetCount(), strokes);
+
+  TPenReplay2 stamped(1024, 718);
+  auto picture = std::make_shared<TBitmap>(4096, 2864);
+  int placed = 0;
+  while (stamped.CanAddStamp2(*picture)) {
+    stamped.AddStamp2(picture, 0, 0, 1024, 718);
+    ++placed;
+  }
+  ASSERT_GT(placed, 100);
+  const auto bmpSize = [](const TBitmap* p) { return std::int64_t(p ? p->StreamSize() : 0); };
+  EXPECT_LE(stroke_image::ImageSize(stamped, 1, bmpSize), std::int64_t(kStrokeImageBudget));
+  stamped.AddStamp2(picture, 0, 0, 1024, 718);
+  EXPECT_GT(stroke_image::ImageSize(stamped, 1, bmpSize), std::int64_t(kStrokeImageBudget));
 }
 
 // The reader's errors name the stroke file they come from.
@@ -1456,6 +1594,11 @@ TEST_F(StrokeFileTest, ItemsBeyondTheirBudgetAreRefusedWithinBoundedMemory) {
   ASSERT_EQ(::truncate(Path("plain.stk").c_str(), off_t(size)), 0);
   Store(Path("gib.stk"), ZeroLengthPoints(std::uint32_t((gib - 556 - 12) / 16), gib));
   ASSERT_EQ(::truncate(Path("gib.stk").c_str(), off_t(gib)), 0);
+  // Just past the largest plain image: its size says so, not a rounded one
+  // the same as the limit's.
+  const std::uint64_t past = kStrokeImageBudget + 1024;
+  Store(Path("past.stk"), ZeroLengthPoints(std::uint32_t((past - 556 - 12) / 16), past));
+  ASSERT_EQ(::truncate(Path("past.stk").c_str(), off_t(past)), 0);
   const std::string message = ": its strokes and stamps need more than the 128 MiB of memory that the items "
                               "of a stroke file may take";
   const struct Case {
@@ -1464,7 +1607,10 @@ TEST_F(StrokeFileTest, ItemsBeyondTheirBudgetAreRefusedWithinBoundedMemory) {
   } cases[] = {
       {"sealed.stk", Path("sealed.stk") + message},
       {"plain.stk", Path("plain.stk") + message},
-      {"gib.stk", Path("gib.stk") + ": a plain stroke file of 1024 MiB, more than the 256 MiB a stroke image may take"},
+      {"gib.stk", Path("gib.stk") + ": a plain stroke file of 1073741824 bytes, more than the 268435456 bytes "
+                                    "(256 MiB) a stroke image may take"},
+      {"past.stk", Path("past.stk") + ": a plain stroke file of 268436480 bytes, more than the 268435456 bytes "
+                                      "(256 MiB) a stroke image may take"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1489,6 +1635,59 @@ TEST_F(StrokeFileTest, ItemsBeyondTheirBudgetAreRefusedWithinBoundedMemory) {
     EXPECT_EQ(status, 0) << "1 read, 2 another message, 3 another error, 4 not left as a failed reading";
   }
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A stamp cut from the whole work bitmap, as the new-stamp command cuts one
+// after a stroke from corner to corner; mark tells stamps apart.
+std::unique_ptr<TBitmap> WholeSheetStamp(int mark) {
+  auto picture = std::make_unique<TBitmap>(4096, 2864);
+  TCanvas& c = picture->Canvas();
+  c.Pen = TPen{RGB(40, 40, 40), 48, TPenMode::pmCopy};
+  c.MoveTo(0, 0);
+  c.LineTo(4095, 2863);
+  picture->SetPixel(100 + mark, 2863, RGB(200, 200, 200));
+  return picture;
+}
+
+// Sheets of whole-sheet stamps save, and open again, each within 600 MB:
+// a stroke and a hundred placements of one new stamp, and eight different
+// new stamps placed three times each, placed as the stamp command places
+// them. (The address space limit cannot bind a sanitizer's process.)
+TEST_F(StrokeFileTest, SheetsOfWholeSheetStampsSaveAndOpenWithinBoundedMemory) {
+  const struct Case {
+    const char* name;
+    int stamps, placements;
+  } cases[] = {{"one stamp a hundred times", 1, 100}, {"eight stamps three times", 8, 3}};
+  const std::string path = Path("stamps.stk");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int saved = WithinMemory(600u << 20, [&] {
+      TPenReplay2 doc(1024, 718);
+      doc.AddPoint(0, 0, 4);
+      doc.AddPoint(1023, 717, 0);
+      for (int s = 0; s < c.stamps; ++s) {
+        const auto picture = WholeSheetStamp(s);
+        for (int k = 0; k < c.placements; ++k) {
+          if (!doc.CanAddStamp2(*picture)) return 2;
+          doc.AddStamp2(*picture, float(k), float(s), 1024, 718);
+        }
+      }
+      return doc.SaveToFile(path, 1, nullptr, nullptr) == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(saved, 0) << "1 not saved, 2 refused, -1 out of memory";
+    const int opened = WithinMemory(600u << 20, [&] {
+      auto doc = Reader();
+      try {
+        return doc->LoadFromFile(path) == 0 && doc->GetCount() == 1 + c.stamps * c.placements ? 0 : 1;
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+      }
+    });
+    EXPECT_EQ(opened, 0) << "1 not read whole, 2 refused, -1 out of memory";
+  }
+}
+#endif
 
 // The budget is far above what a hand can write: three hours of writing at
 // 200 points a second, saved with the step that spreads points the most,
@@ -1559,38 +1758,55 @@ TEST_F(StrokeFileTest, KilledSavesLeaveNothingBehind) {
 
 #if !defined(__SANITIZE_ADDRESS__)
 // Memory that runs out while the pictures are made is the picture error,
-// never an exception of the C++ library out of LoadFromFile. (The address
-// space limit this needs cannot bind a sanitizer's process.)
+// never an exception of the C++ library out of LoadFromFile; a masked stamp
+// keeps its mask, so that a picture of 96 MB from 4 MB of mask bytes reads
+// in the room of the mask. (The address space limit this needs cannot bind
+// a sanitizer's process.)
 TEST_F(StrokeFileTest, RunningOutOfMemoryIsThePictureError) {
-  // A masked stamp of 4096 x 8192 pixels: 4 MB of mask bytes (stored
-  // sparse) that honestly make a picture of 96 MB.
+  // 4096 x 8192 pixels either way, backed by 4 MB of the file (stored
+  // sparse): the mask's bytes, or zeros behind a run-length BMP.
   const std::uint32_t w8 = 4096, h = 8192, mask = w8 / 8 * h;
-  Image i = Header3();
-  i.U32(2).U32(1).F32(0).F32(0).F32(100).F32(100).U32(w8).U32(h);
-  const Bytes head = i.Done(kSize3, -std::int64_t(mask));
-  const std::string path = Path("big.stk");
-  Store(path, head);
-  ASSERT_EQ(::truncate(path.c_str(), off_t(head.size() + mask)), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Room for the file's bytes, not for its picture.
-    const rlim_t limit = rlim_t(VirtualBytes() + (40u << 20));
-    rlimit r{limit, limit};
-    ::setrlimit(RLIMIT_AS, &r);
-    auto doc = Reader();
-    try {
-      ::_exit(doc->LoadFromFile(path) == 1 ? 3 : 4);
-    } catch (const EPictureError&) {
-      ::_exit(0);
-    } catch (...) {
-      ::_exit(5);
+  Image masked = Header3();
+  masked.U32(2).U32(1).F32(0).F32(0).F32(100).F32(100).U32(w8).U32(h);
+  const Bytes bomb = RunLengthBomb(w8, h);
+  Image stamp = Header3();
+  stamp.U32(1).U32(0).U32(0).U32(0).U32(mask).Raw(bomb.data(), bomb.size());
+  const struct Case {
+    const char* name;
+    Bytes head;
+    std::size_t rest;
+    int status;
+  } cases[] = {
+      {"masked stamp", masked.Done(kSize3, -std::int64_t(mask)), mask, 4},
+      {"run-length stamp", stamp.Done(kSize3, -std::int64_t(mask - bomb.size())), mask - bomb.size(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("big.stk");
+    Store(path, c.head);
+    ASSERT_EQ(::truncate(path.c_str(), off_t(c.head.size() + c.rest)), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Room for the file's bytes and the mask, not for a picture.
+      const rlim_t limit = rlim_t(VirtualBytes() + (40u << 20));
+      rlimit r{limit, limit};
+      ::setrlimit(RLIMIT_AS, &r);
+      auto doc = Reader();
+      try {
+        ::_exit(doc->LoadFromFile(path) == 1 ? 3 : 4);
+      } catch (const EPictureError&) {
+        ::_exit(0);
+      } catch (...) {
+        ::_exit(5);
+      }
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.status)
+        << "0: the picture error, 3: the file could not be read, 4: read whole, 5: another exception";
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the file could not be read, 4: read whole, 5: another exception";
 }
 #endif
 

@@ -259,12 +259,19 @@ TEST_F(PictureExport, StampsOfBothKindsLeaveTheirKeyColourOut) {
   masked->Canvas().Brush.Color = 0x0000FF;
   masked->Canvas().FillRect({5, 5, 15, 15});
   Doc().AddStamp2(std::move(masked), 300, 100, 40, 40);
+  // Masked kind as a stroke file gives it: red where its mask has ink (the
+  // left half here), stretched twice.
+  std::vector<std::uint8_t> bits;
+  for (int y = 0; y < 16; ++y) bits.insert(bits.end(), {0xFF, 0x00});
+  Doc().AddStamp2Mask(std::make_shared<const TStampMask>(16, 16, bits), 600, 100, 32, 32);
   ShowAll();
   const TBitmap b = Written(2048, 718);
   EXPECT_EQ(b.Pixel(512 + 101, 101), kGreen);
   EXPECT_EQ(b.Pixel(512 + 110, 110), 0x0000FFu);
   EXPECT_EQ(b.Pixel(512 + 302, 102), kGreen);
   EXPECT_EQ(b.Pixel(512 + 320, 120), 0x0000FFu);
+  EXPECT_EQ(b.Pixel(512 + 606, 116), 0x0000FFu);
+  EXPECT_EQ(b.Pixel(512 + 626, 116), kGreen);
 }
 
 TEST_F(PictureExport, JpegAndBitmapFiles) {

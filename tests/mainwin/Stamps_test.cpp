@@ -341,3 +341,27 @@ TEST_F(StampsTest, SavedStampThatCannotBeWrittenNamesTheFileAndWhy) {
 }
 
 }  // namespace
+
+// Placements of one stamp share its picture in the document; where one more
+// would make a sheet whose stroke file could not be read back, the
+// placement is refused with a word, and the sheet stays as it was.
+TEST_F(StampsTest, PlacementsShareThePictureAndAFullSheetTakesNoMore) {
+  TakeStamp(*Solid(100, 40, 0x0000FF));
+  PlaceAt(10, 10);
+  TakeStamp(*Solid(100, 40, 0x0000FF));
+  PlaceAt(200, 10);
+  ASSERT_EQ(Doc().GetCount(), 2);
+  const auto* first = static_cast<const TStampData2*>(Doc().FFirst);
+  const auto* second = static_cast<const TStampData2*>(first->FNext);
+  EXPECT_EQ(first->FPicture, second->FPicture);
+
+  while (Doc().CanAddPoint()) Doc().AddPoint(1, 1, 1);
+  Doc().AddPoint(1, 1, 0);
+  TakeStamp(*Solid(100, 40, 0x0000FF));
+  PlaceAt(400, 300);
+  EXPECT_EQ(Doc().GetCount(), 3);
+  EXPECT_EQ(w->ImgA->Picture()->Pixel(420, 310), clWhite);
+  EXPECT_EQ(env->Dialogs->Messages(),
+            std::vector<std::string>({"The sheet is full: with more strokes or stamps its stroke file could not be "
+                                      "opened again. Save it, and go on in a new sheet."}));
+}

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/FuzzyLine.h"
+#include "engine/ItemsBudget.h"
 #include "engine/SettingsStore.h"
 #include "tests/mainwin/support/WindowAccess.h"
 #include "tests/mainwin/support/WindowFixture.h"
@@ -541,4 +542,54 @@ TEST_F(TabletInput, CommandsThatMoveThePositionWaitForTheLift) {
     EXPECT_TRUE(Inked(written.Pixel(350, rows[3])));
     w.reset();
   }
+}
+
+namespace {
+
+// Fills doc with one stroke until it has room for a new stroke of as many
+// points at most (the last kept for the stroke's end).
+void LeaveRoomForAStrokeOf(TPenReplay& doc, int points) {
+  namespace cost = stroke_image::cost;
+  const std::uint64_t point = cost::Point().Memory;
+  const std::uint64_t room = cost::Stroke().Memory + cost::Spread().Memory + std::uint64_t(points) * point;
+  while (doc.ItemsCost().Memory + room + 2 * point <= stroke_image::kStrokeItemsBudget) doc.AddPoint(1, 1, 1);
+  doc.AddPoint(1, 1, 0);
+}
+
+}  // namespace
+
+// A sheet whose stroke file could not be read back with more takes no more:
+// a stroke or a fill is refused at the touch, and a stroke that fills the
+// sheet ends at its last point taken, at the lift. Each says why, once.
+TEST_F(TabletInput, AFullSheetTakesNoMore) {
+  const std::string full = "The sheet is full: with more strokes or stamps its stroke file could not be opened "
+                           "again. Save it, and go on in a new sheet.";
+  Make();
+  TPenReplay2& doc = *A::FDocument(*w);
+  LeaveRoomForAStrokeOf(doc, 6);
+  const int items = Items();
+  Down(100, 200, 700);
+  for (int x = 120; x <= 300; x += 20) Move(x, 200, 700);
+  EXPECT_TRUE(env.Dialogs->Messages().empty()) << "nothing said in the middle of a stroke";
+  Up(300, 200);
+  ASSERT_EQ(Items(), items + 1);
+  const auto p = Points(items);
+  ASSERT_EQ(p.size(), 6u) << "the touch, four moves and the end";
+  EXPECT_FLOAT_EQ(p[4].x, 180.0f);
+  EXPECT_EQ(p[5].r, 0.0f);
+  EXPECT_LT(p[5].x, 230.0f) << "ended where the points stopped, not at the lift";
+  EXPECT_TRUE(Inked(Paper(180, 200)));
+  EXPECT_EQ(Paper(270, 200), clWhite);
+  EXPECT_EQ(env.Dialogs->Messages(), std::vector<std::string>({full}));
+
+  for (const int tool : {0, 1}) {
+    SCOPED_TRACE(tool);
+    A::FTool(*w) = tool;
+    Down(500, 400, 700);
+    Move(520, 400, 700);
+    Up(520, 400);
+    EXPECT_EQ(Items(), items + 1);
+    EXPECT_EQ(Paper(510, 400), clWhite);
+  }
+  EXPECT_EQ(env.Dialogs->Messages(), std::vector<std::string>({full, full, full}));
 }
