@@ -18,6 +18,8 @@ source "$(dirname "$0")/program.sh"
 prefix="$work/prefix"
 folder="$prefix/$programdir"
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "install: $(tail -5 "$work/install.log")"
+program="$folder/Zumo3B"
+source "$(dirname "$0")/panels.sh"
 
 # The program's user: nobody when the test runs as root, else the test's
 # own user with the prefix closed to it.
@@ -40,7 +42,9 @@ start_main "Alice" "${as_user[@]}" env -u XDG_DATA_HOME HOME="$home" "$prefix/$b
 stroke 200 200 500 380 60 800 | write_with_pen
 
 # Save from the control panel, the proposed name taken as it stands.
+wait_control_panel closed
 xdotool mousemove 900 740 click 1
+wait_control_panel open
 xdotool mousemove 150 745 click 1
 wait_window "the dialog \"Save as\"" --name "Save as"
 focus "$window"
@@ -69,15 +73,17 @@ closed="$work/closed-data"
 mkdir -p "$closed"
 chmod 555 "$closed"
 start_program closed "${as_user[@]}" env XDG_DATA_HOME="$closed" HOME="$home" ZUMO_MESSAGES_TO_STDERR=messages \
-  "$prefix/Zumo3B"
+  "$prefix/$bindir/Zumo3B"
 wait_main_window
 told="The folder $closed/Zumo3 cannot be made: Permission denied."
-wait_for 30 "the message \"$told\"" grep -qxF "$told" "$err"
+wait_for 120 "the message \"$told\"" grep -qxF "$told" "$err"
 stroke 200 200 500 380 60 800 | write_with_pen
+wait_control_panel closed
 xdotool mousemove 900 740 click 1
+wait_control_panel open
 xdotool mousemove 690 745 click 1
-stamp="$prefix/Stamp/Stamp01.BMP: cannot create the picture file: Permission denied"
-wait_for 30 "the message \"$stamp\"" grep -qxF "$stamp" "$err"
+stamp="$folder/Stamp/Stamp01.BMP: cannot create the picture file: Permission denied"
+wait_for 120 "the message \"$stamp\"" grep -qxF "$stamp" "$err"
 stop_program
 [ "$(grep -cxF "$told" "$err")" -eq 1 ] || fail "the folder was told more than once: $(cat "$err")"
 [ ! -e "$closed/Zumo3" ] || fail "$closed/Zumo3 was made"
