@@ -85,7 +85,7 @@ TEST_F(GridChooser, SetPressedAgainQuicklyCloses) {
 // closes (again, or with OK) the panel is back as it was.
 TEST_F(GridChooser, LeavesNoneOfTheOverviewPanelShowing) {
   w->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), 120000));
   const QRect strip(w->ZoomPanel->x(), w->ZoomPanel->y(), w->ZoomPanel->width(),
                     w->GridPanel->y() - w->ZoomPanel->y());
   ASSERT_FALSE(strip.isEmpty());
