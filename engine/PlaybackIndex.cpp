@@ -29,11 +29,9 @@ std::uint64_t FloatBits(float a, float b) {
   return std::uint64_t(x) << 32 | y;
 }
 
-std::uint64_t PictureHash(const TBitmap* b) {
-  if (!b) return 1;
-  std::uint64_t h = Mix(std::uint64_t(b->Width()) << 32 | std::uint32_t(b->Height()), b->ImageSize());
-  const std::uint8_t* p = b->Bits();
-  std::size_t n = b->ImageSize(), i = 0;
+// n bytes at p, a word at a time.
+std::uint64_t MixBytes(std::uint64_t h, const std::uint8_t* p, std::size_t n) {
+  std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t v;
     std::memcpy(&v, p + i, 8);
@@ -43,19 +41,17 @@ std::uint64_t PictureHash(const TBitmap* b) {
   return h;
 }
 
+std::uint64_t PictureHash(const TBitmap* b) {
+  if (!b) return 1;
+  const std::uint64_t h = Mix(std::uint64_t(b->Width()) << 32 | std::uint32_t(b->Height()), b->ImageSize());
+  return MixBytes(h, b->Bits(), b->ImageSize());
+}
+
 // The rows of a mask follow each other without padding.
 std::uint64_t MaskHash(const TStampMask& mask) {
   const std::size_t n = mask.RowBytes() * std::size_t(mask.Height());
-  std::uint64_t h = Mix(std::uint64_t(mask.Width()) << 32 | std::uint32_t(mask.Height()), n);
-  const std::uint8_t* p = mask.Row(0);
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t v;
-    std::memcpy(&v, p + i, 8);
-    h = Mix(h, v);
-  }
-  for (; i < n; ++i) h = Mix(h, p[i]);
-  return h;
+  const std::uint64_t h = Mix(std::uint64_t(mask.Width()) << 32 | std::uint32_t(mask.Height()), n);
+  return MixBytes(h, mask.Row(0), n);
 }
 
 // Everything of an item that its drawing reads.

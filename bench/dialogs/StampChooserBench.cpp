@@ -22,6 +22,7 @@
 #include "bench/support/QtBench.h"
 #include "dialogs/StampDialog.h"
 #include "engine/SettingsStore.h"
+#include "tests/support/HostileFiles.h"
 
 namespace {
 
@@ -137,15 +138,6 @@ std::string MakeSheetFolder(int sheets, int w = kSheetW, int h = kSheetH) {
   return root;
 }
 
-long long StatusBytes(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
-  return -1;
-}
-
 void UseFolder(const std::string& root) {
   setenv("XDG_CONFIG_HOME", (root + "config").c_str(), 1);
   RegWriteString("Skin_Path", root + "Skin/");
@@ -158,9 +150,9 @@ double FirstShowingMs(const std::string& root, std::size_t stamps, long long* gr
   UseFolder(root);
   TStampDlg dialog(nullptr, root);
   { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := now
-  const long long before = StatusBytes("VmRSS");
+  const long long before = hostile::StatusBytes("VmRSS");
   const double ms = ShowingMs(dialog, stamps);
-  if (growth) *growth = StatusBytes("VmHWM") - before;
+  if (growth) *growth = hostile::StatusBytes("VmHWM") - before;
   return ms;
 }
 
