@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -451,9 +450,13 @@ TEST_F(WriterRoads, TheFolderIsFlushedOnceTheNameHoldsTheNewFile) {
               TWriteResult::kWritten);
     EXPECT_TRUE(gFolderFlushed);
     if (!c.noLinks) {
-      EXPECT_TRUE(std::regex_match(gStaging, std::regex("\\." + gName + "\\.zumo3-" + std::to_string(::getpid()) +
-                                                        "-[0-9a-z]{8}")))
-          << gStaging;
+      // ".<name>.zumo3-<pid>-" and 8 of [0-9a-z].
+      const std::string head = "." + gName + ".zumo3-" + std::to_string(::getpid()) + "-";
+      const bool staged = gStaging.size() == head.size() + 8 && gStaging.compare(0, head.size(), head) == 0 &&
+                          std::all_of(gStaging.begin() + std::ptrdiff_t(head.size()), gStaging.end(), [](char ch) {
+                            return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z');
+                          });
+      EXPECT_TRUE(staged) << gStaging;
     }
   }
 }
