@@ -1,6 +1,7 @@
 # The desktop entries of the installed programs, written at install time, as
-# only then is the prefix known. Their values are escaped as the freedesktop
-# desktop entry specification asks, so that a prefix with a space, a "%" or a
+# only then is the prefix known. Their values are escaped as desktop
+# launchers unescape them (strings, then quoted arguments, then field
+# codes), so that a prefix with a space, a "%" or a
 # quote still gives entries that start the programs.
 
 # A value of type string: the backslash and the control characters escaped.

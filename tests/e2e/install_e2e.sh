@@ -5,8 +5,8 @@
 # their libraries and the shipped files of the default folders, not what a
 # local run left in the build's; bin/ holds the two programs and share/ their
 # desktop entries and icons. Zumo3B, started through bin/ by its path,
-# through PATH and by its desktop entry's Exec as the desktop entry
-# specification reads it, finds its program folder there: with the tablet
+# through PATH and by its desktop entry's Exec as a desktop launcher
+# reads it, finds its program folder there: with the tablet
 # library removed it shows that library's message, so it bound the codec
 # library from the program folder. With the codec library removed too, it
 # must not bind the build tree's but show the codec message and end with
@@ -72,7 +72,7 @@ read_string() {
     text+=$c
   done
 }
-# Exec's value read back into the array command, as the specification says:
+# Exec's value read back into the array command, as a desktop launcher reads it:
 # the string's escapes, then the quoted and unquoted arguments, then the
 # field codes, of which only "%%" may stand in these entries; words holds
 # the program and its arguments, without an env before them.
