@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -175,27 +176,60 @@ TFileDescriptor OpenExisting(const TPlace& place, struct stat& st) {
   return fd;
 }
 
-// The old bytes change only once the room for the new ones is held: a
-// longer content first takes the space beyond the old end (fallocate, or
-// where the filesystem has none, the new tail written there), so a full
-// disk or a file-size limit fails the write there, and the file is cut back
-// to its old length with every old byte as it was.
-bool WriteInPlace(int fd, const TContent& content, off_t oldSize) {
-  const std::size_t kept = std::min(content.Size, std::size_t(oldSize));
-  if (content.Size > kept) {
-    const std::size_t tail = content.Size - kept;
-    int reserved;
-    do reserved = Sys().FAllocate(fd, 0, oldSize, off_t(tail));
-    while (reserved != 0 && errno == EINTR);
-    const bool room = reserved == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
-    if (!room || !WriteAt(fd, content.Bytes + kept, tail, oldSize)) {
-      const int error = errno;
-      (void)!::ftruncate(fd, oldSize);
-      errno = error;
-      return false;
+// Gives blocks to the holes of the file before end where the filesystem
+// cannot allocate them: zeros, as a hole reads already. A filesystem that
+// reports no holes (SEEK_HOLE unknown to it) is taken at its word.
+bool FillHoles(int fd, off_t end) {
+  static const unsigned char kZeros[1 << 16] = {};
+  for (off_t at = 0; at < end;) {
+    const off_t hole = ::lseek(fd, at, SEEK_HOLE);
+    if (hole < 0) return errno == EINVAL || errno == ENXIO;
+    if (hole >= end) return true;
+    off_t data = ::lseek(fd, hole, SEEK_DATA);
+    if (data < 0 && errno != ENXIO) return false;
+    data = data < 0 ? end : std::min(data, end);
+    for (off_t zero = hole; zero < data;) {
+      const std::size_t size = std::size_t(std::min<off_t>(data - zero, off_t(sizeof kZeros)));
+      if (!WriteAt(fd, kZeros, size, zero)) return false;
+      zero += off_t(size);
     }
+    at = data;
   }
-  return WriteAt(fd, content.Bytes, kept, 0) && ::ftruncate(fd, off_t(content.Size)) == 0 && Sys().FSync(fd) == 0;
+  return true;
+}
+
+// The room for every byte of the new content, held before the first old
+// byte changes: within the file-size limit, and blocks for the whole new
+// range, the old file's holes among them (fallocate; where the filesystem
+// has none, the holes filled with zeros and the new tail written past the
+// old end). On failure the file is cut back to its old length with every
+// old byte as it was.
+bool HoldRoom(int fd, const TContent& content, off_t oldSize) {
+  rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && content.Size > limit.rlim_cur) {
+    errno = EFBIG;
+    return false;
+  }
+  const off_t size = off_t(content.Size);
+  if (size == 0) return true;
+  int reserved;
+  do reserved = Sys().FAllocate(fd, 0, 0, size);
+  while (reserved != 0 && errno == EINTR);
+  if (reserved == 0) return true;
+  const std::size_t kept = std::min(content.Size, std::size_t(oldSize));
+  const bool held = (errno == EOPNOTSUPP || errno == ENOSYS) && FillHoles(fd, off_t(kept)) &&
+                    WriteAt(fd, content.Bytes + kept, content.Size - kept, oldSize);
+  if (!held && size > oldSize) {
+    const int error = errno;
+    (void)!::ftruncate(fd, oldSize);
+    errno = error;
+  }
+  return held;
+}
+
+bool WriteInPlace(int fd, const TContent& content, off_t oldSize) {
+  return HoldRoom(fd, content, oldSize) && WriteAt(fd, content.Bytes, content.Size, 0) &&
+         ::ftruncate(fd, off_t(content.Size)) == 0 && Sys().FSync(fd) == 0;
 }
 
 // Gives an unnamed file the staging name; /proc serves where the direct form

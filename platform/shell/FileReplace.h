@@ -21,13 +21,15 @@
 //     a user's file would take it from that user),
 //   - one of its extended attributes cannot be given to the new file,
 //   - the folder refuses the rename (a sticky folder).
-// In place, the room for a longer content is taken beyond the old end
-// before any old byte changes (fallocate, or the new tail written there
-// first), so a full disk or a file-size limit fails the write with the old
-// file whole; then the file is written from its start, cut to the new
-// length and flushed. (On a copy-on-write filesystem an overwrite needs
-// room of its own, which this cannot hold in advance.) A file-size limit
-// fails the write with EFBIG; it does not end the process.
+// In place, before any old byte changes, the new content is checked
+// against the file-size limit and given room: blocks for its whole range,
+// the old file's holes among them (fallocate; where the filesystem has
+// none, zeros written into the holes and the new tail past the old end).
+// So a full disk or a file-size limit fails the write with the old file
+// whole; then the file is written from its start, cut to the new length
+// and flushed. (On a copy-on-write filesystem an overwrite needs room of
+// its own, which this cannot hold in advance.) A file-size limit fails the
+// write with EFBIG; it does not end the process.
 //
 // While a new file is written it has no name; it gets one beside the target
 // only for the moment of the rename: ".<name>.zumo3-<pid>-<8 random letters

@@ -129,9 +129,85 @@ TEST_F(WriterRoads, AnInPlaceWriteWithoutRoomKeepsTheOldBytes) {
   }
 }
 
-// The same with the kernel's own limits: a file-size limit (which would end
-// the process by SIGXFSZ) fails the write, and so does a full filesystem,
-// before an old byte changes.
+// The roads that write a file in place, each set up in a folder of its
+// own around the file there, out.bmp: whether the ordinary user writes it,
+// and whether the folder's refusal of a rename over it is played (a real
+// sticky folder refuses only a file of another, whose owner the new file
+// could not take, so the owner decides first).
+struct TInPlaceRoad {
+  const char* name;
+  bool needsRoot;
+  void (*prepare)(const std::string& folder, const std::string& path);
+  bool asNobody;
+  bool refusesRenameOver;
+};
+
+constexpr uid_t kNobody = hostile::TOrdinaryUser::kNobody;
+
+void GiveTo(const std::string& path, uid_t owner, mode_t mode) {
+  ASSERT_EQ(::chown(path.c_str(), owner, owner), 0) << path;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+void SecondName(const std::string& folder, const std::string& path) {
+  fs::create_hard_link(path, folder + "/other.bmp");
+}
+void RootsInRootsFolder(const std::string&, const std::string& path) { GiveTo(path, 0, 0666); }
+void RootsInUsersFolder(const std::string& folder, const std::string& path) {
+  GiveTo(folder, kNobody, 0755);
+  GiveTo(path, 0, 0666);
+}
+void RootsInStickyFolder(const std::string& folder, const std::string& path) {
+  GiveTo(folder, 0, 01777);
+  GiveTo(path, 0, 0666);
+}
+void AsItIs(const std::string&, const std::string&) {}
+
+const TInPlaceRoad kInPlaceRoads[] = {
+    {"a second name", false, SecondName, false, false},
+    {"a folder the user may not write", true, RootsInRootsFolder, true, false},
+    {"an owner that cannot be kept", true, RootsInUsersFolder, true, false},
+    {"a sticky folder", true, RootsInStickyFolder, true, false},
+    {"a folder that refuses the rename over the file", false, AsItIs, false, true},
+};
+
+int NoRenameOver(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
+
+int NoFallocate(int, int, off_t, off_t) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+// Runs the road's write of bytes over folder/out.bmp, played and as its
+// user, in a child limited to limit bytes a file (none: 0); the child's
+// exit status is 0 for kWritten, else the errno.
+int WriteOnRoad(const TInPlaceRoad& road, bool fallocates, const std::string& folder, const std::string& bytes,
+                rlim_t limit) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limits{limit, limit};
+    if (limit != 0) ::setrlimit(RLIMIT_FSIZE, &limits);
+    TPlayedCalls played;
+    if (road.refusesRenameOver) played->RenameAt2 = NoRenameOver;
+    if (!fallocates) played->FAllocate = NoFallocate;
+    std::optional<hostile::TOrdinaryUser> user;
+    if (road.asNobody) user.emplace(std::initializer_list<std::string>{});
+    errno = 0;
+    const TWriteResult result = shell::ReplaceFile(folder + "/out.bmp", bytes.data(), bytes.size(), 0644);
+    ::_exit(result == TWriteResult::kWritten ? 0 : errno == 0 ? 255 : errno);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same with the kernel's own limit, on every road by which a file is
+// written in place, with fallocate and without: a file-size limit below
+// the new size (which would end the process by SIGXFSZ) fails the write
+// before an old byte changes, also where the new content is no longer than
+// the old file; a content within the limit is written, though the old file
+// was larger. By rename, the old file is never touched.
 TEST_F(WriterRoads, AFileSizeLimitFailsTheWriteBeforeTheOldBytesChange) {
   const std::string old = Bytes(1000, 'o');
   for (const bool inPlace : {true, false}) {
@@ -158,26 +234,74 @@ TEST_F(WriterRoads, AFileSizeLimitFailsTheWriteBeforeTheOldBytesChange) {
     }
     EXPECT_EQ(Names().size(), inPlace ? 2u : 1u) << "nothing left beside";
   }
+  const std::string larger = Bytes(3000, 'o');
+  const rlim_t limit = 2000;
+  for (const TInPlaceRoad& road : kInPlaceRoads) {
+    if (road.needsRoot && ::geteuid() != 0) {
+      std::printf("not tried without root: %s\n", road.name);
+      continue;
+    }
+    for (const bool fallocates : {true, false}) {
+      for (const std::size_t size : {std::size_t(1500), std::size_t(2500), std::size_t(3000), std::size_t(4000)}) {
+        SCOPED_TRACE(std::string(road.name) + (fallocates ? "" : ", no fallocate") + ", new size " +
+                     std::to_string(size));
+        fs::remove_all(FDir);
+        fs::create_directories(FDir / "f");
+        const std::string folder = Path("f"), path = folder + "/out.bmp";
+        std::ofstream(path, std::ios::binary) << larger;
+        road.prepare(folder, path);
+        const std::set<std::string> names = Names("f");
+        const bool fits = size <= limit;
+        const std::string bytes = Bytes(size, 'n');
+        EXPECT_EQ(WriteOnRoad(road, fallocates, folder, bytes, limit), fits ? 0 : EFBIG);
+        for (const std::string& name : names) {
+          EXPECT_TRUE(Slurp(folder + "/" + name) == (fits ? bytes : larger)) << name << ": the old bytes, whole";
+        }
+        EXPECT_EQ(Names("f"), names) << "nothing left beside";
+        const ino_t inode = Stat(path).st_ino;
+        EXPECT_EQ(WriteOnRoad(road, fallocates, folder, "new", 0), 0);
+        EXPECT_EQ(Slurp(path), "new");
+        EXPECT_EQ(Stat(path).st_ino, inode) << "the road writes in place";
+      }
+    }
+  }
 }
+
+// A small tmpfs of its own at folder for the time it lives.
+class TSmallFilesystem {
+ public:
+  TSmallFilesystem(const std::string& folder, const std::string& size) : FFolder(folder) {
+    fs::create_directories(folder);
+    FMounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~TSmallFilesystem() {
+    if (FMounted) ::umount2(FFolder.c_str(), MNT_DETACH);
+  }
+  TSmallFilesystem(const TSmallFilesystem&) = delete;
+  TSmallFilesystem& operator=(const TSmallFilesystem&) = delete;
+  bool Mounted() const { return FMounted; }
+  std::size_t Free() const {
+    struct statvfs space {};
+    EXPECT_EQ(::statvfs(FFolder.c_str(), &space), 0);
+    return std::size_t(space.f_bavail) * space.f_frsize;
+  }
+
+ private:
+  std::string FFolder;
+  bool FMounted = false;
+};
 
 // A picture with a second name on a small filesystem with about 1 MB free,
 // written over by a larger one.
 TEST_F(WriterRoads, AFullFilesystemFailsTheWriteBeforeTheOldBytesChange) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small filesystem needs root";
-  fs::create_directories(FDir / "small");
   const std::string folder = Path("small");
-  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=2m") != 0)
-    GTEST_SKIP() << "no small filesystem here: " << std::strerror(errno);
-  struct TUnmount {
-    std::string Folder;
-    ~TUnmount() { ::umount2(Folder.c_str(), MNT_DETACH); }
-  } unmount{folder};
+  const TSmallFilesystem small(folder, "2m");
+  if (!small.Mounted()) GTEST_SKIP() << "no small filesystem here: " << std::strerror(errno);
   const std::string old = Bytes(900000, 'o');
   const TTwoNames file(folder + "/out.bmp", folder + "/other.bmp", old);
   std::ofstream(folder + "/filler", std::ios::binary) << Bytes(150000, 'f');
-  struct statvfs space {};
-  ASSERT_EQ(::statvfs(folder.c_str(), &space), 0);
-  const std::size_t free = std::size_t(space.f_bavail) * space.f_frsize;
+  const std::size_t free = small.Free();
   ASSERT_GT(free, 500000u);
   errno = 0;
   const std::string bytes = Bytes(old.size() + free + 100000, 'n');
@@ -185,8 +309,67 @@ TEST_F(WriterRoads, AFullFilesystemFailsTheWriteBeforeTheOldBytesChange) {
   EXPECT_EQ(errno, ENOSPC);
   EXPECT_TRUE(Slurp(file.Path) == old) << "the old picture, whole";
   EXPECT_TRUE(Slurp(file.Other) == old);
-  ASSERT_EQ(::statvfs(folder.c_str(), &space), 0);
-  EXPECT_EQ(std::size_t(space.f_bavail) * space.f_frsize, free) << "the room taken is given back";
+  EXPECT_EQ(small.Free(), free) << "the room taken is given back";
+}
+
+// Takes what room is left on the filesystem of folder.
+void Fill(const std::string& folder) {
+  std::ofstream filler(folder + "/filler", std::ios::binary);
+  const std::string chunk = Bytes(1 << 16, 'f');
+  for (int i = 0; i < 1024 && filler.write(chunk.data(), std::streamsize(chunk.size())).flush(); ++i) {
+  }
+  EXPECT_FALSE(filler) << "the filesystem filled up";
+}
+
+// A black picture kept sparse (as `cp --sparse=always` leaves it), on a
+// full filesystem, written over in place by one no longer than it, on every
+// road that writes in place, with fallocate and without: its holes need
+// blocks, so the write fails before an old byte changes. Without holes, no
+// block is needed and the write goes through, though the filesystem counts
+// the whole range as wanted.
+TEST_F(WriterRoads, AFullFilesystemFailsAnOverwriteOfHolesBeforeTheOldBytesChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small filesystem needs root";
+  const std::string root = Path("small");
+  const TSmallFilesystem small(root, "4m");
+  if (!small.Mounted()) GTEST_SKIP() << "no small filesystem here: " << std::strerror(errno);
+  std::string old(1 << 20, '\0');
+  old.replace(0, 2, "BM");
+  old.back() = '\x01';
+  const std::string bytes = Bytes(old.size() - 1000, 'n');
+  for (const TInPlaceRoad& road : kInPlaceRoads) {
+    if (road.refusesRenameOver) continue;  // its new file is written first, and a full disk fails it there
+    for (const bool fallocates : {true, false}) {
+      for (const bool sparse : {true, false}) {
+        SCOPED_TRACE(std::string(road.name) + (fallocates ? "" : ", no fallocate") + (sparse ? ", sparse" : ""));
+        fs::remove_all(root + "/f");
+        fs::remove(root + "/filler");
+        fs::create_directories(root + "/f");
+        const std::string folder = root + "/f", path = folder + "/out.bmp";
+        {
+          std::ofstream out(path, std::ios::binary);
+          if (sparse) {
+            out.write(old.data(), 4096).seekp(std::streamoff(old.size() - 1)).put(old.back());
+          } else {
+            out << old;
+          }
+        }
+        ASSERT_EQ(Slurp(path), old);
+        ASSERT_EQ(Stat(path).st_blocks < 512, sparse) << "holes only where sparse";
+        road.prepare(folder, path);
+        const std::set<std::string> names = Names("small/f");
+        Fill(root);
+        const std::size_t free = small.Free();
+        const ino_t inode = Stat(path).st_ino;
+        EXPECT_EQ(WriteOnRoad(road, fallocates, folder, bytes, 0), sparse ? ENOSPC : 0);
+        for (const std::string& name : names) {
+          EXPECT_TRUE(Slurp(folder + "/" + name) == (sparse ? old : bytes)) << name << ": the old picture, whole";
+        }
+        EXPECT_EQ(Names("small/f"), names) << "nothing left beside";
+        EXPECT_EQ(Stat(path).st_ino, inode);
+        EXPECT_EQ(small.Free(), free) << "no room taken";
+      }
+    }
+  }
 }
 
 // The raw form of an access list that gives a second user read and write.
