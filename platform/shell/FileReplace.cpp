@@ -110,13 +110,6 @@ void RemoveLeftovers(const TPlace& place) {
   ::closedir(dir);
 }
 
-// What an open(O_CREAT) with mode would give.
-mode_t CreationMode(mode_t mode) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mode & ~mask & 07777;
-}
-
 void SyncFolder(int folder) {
   const TFileDescriptor fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.Opened()) Sys().FSync(fd.Get());
@@ -324,21 +317,23 @@ enum class TStaged {
 };
 
 // The new file, unnamed or at a fresh staging name.
-TFileDescriptor OpenNew(const TPlace& place, bool named, std::string& staging) {
-  if (!named) return TFileDescriptor(Sys().OpenAt(place.Folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+TFileDescriptor OpenNew(const TPlace& place, bool named, mode_t mode, std::string& staging) {
+  if (!named) return TFileDescriptor(Sys().OpenAt(place.Folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
   for (int draw = 0; draw < 3; ++draw) {
     staging = StagingName(place.Name);
     TFileDescriptor fd(
-        Sys().OpenAt(place.Folder, staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        Sys().OpenAt(place.Folder, staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd.Opened() || errno != EEXIST) return fd;
   }
   return TFileDescriptor();
 }
 
-// The new content as a file flushed to disk at a staging name.
+// The new content as a file flushed to disk at a staging name. A new name
+// gets what the kernel gives a file made in its folder with mode: the umask
+// or the folder's default access list.
 TStaged StageAs(const TPlace& place, bool named, const TContent& content, const TOld& old, mode_t mode,
                 std::string& staging) {
-  TFileDescriptor fd = OpenNew(place, named, staging);
+  TFileDescriptor fd = OpenNew(place, named, old.Stat ? 0600 : mode, staging);
   if (!fd.Opened()) return named ? TStaged::kNoNewFile : TStaged::kNoUnnamedFile;
   const auto drop = [&](TStaged result) {
     const int error = errno;
@@ -347,9 +342,8 @@ TStaged StageAs(const TPlace& place, bool named, const TContent& content, const 
     return result;
   };
   if (old.Stat && !KeepOwner(fd.Get(), *old.Stat)) return drop(TStaged::kNoNewFile);
-  if (!GiveMode(fd.Get(), old.Stat ? old.Stat->st_mode & 07777 : mode) ||
-      !WriteAt(fd.Get(), content.Bytes, content.Size, 0))
-    return drop(TStaged::kFailed);
+  const bool moded = !old.Stat || GiveMode(fd.Get(), old.Stat->st_mode & 07777);
+  if (!moded || !WriteAt(fd.Get(), content.Bytes, content.Size, 0)) return drop(TStaged::kFailed);
   // After the bytes: writing takes a file capability away.
   if (old.Stat && !KeepAttributes(old.Fd, fd.Get())) return drop(TStaged::kNoAttributes);
   if (Sys().FSync(fd.Get()) != 0) return drop(TStaged::kFailed);
@@ -457,7 +451,7 @@ TWriteResult Write(const std::string& path, const TContent& content, mode_t mode
   // Another name of the file would keep the old bytes after a rename.
   if (!exists || old.st_nlink == 1) {
     std::string staging;
-    switch (Stage(place, content, {exists ? &old : nullptr, existing.Get()}, CreationMode(mode), staging)) {
+    switch (Stage(place, content, {exists ? &old : nullptr, existing.Get()}, mode, staging)) {
       case TStaged::kStaged:
         if (const auto result = Renamed(place, staging, content, exists, mode)) return *result;
         break;  // a sticky folder: in place

@@ -11,8 +11,9 @@
 // A file is replaced by a new one renamed over it, flushed to disk first
 // and its folder after, so a crash or a full disk leaves the old file or
 // the new one, never a mix. The new file takes the old one's owner, group,
-// permission bits and extended attributes (access lists among them); for a
-// new name, the mode of an open(O_CREAT) with the given mode. Where a
+// permission bits and extended attributes (access lists among them); a
+// new name gets what an open(O_CREAT) with the given mode gives in its
+// folder (the umask, or the folder's default access list). Where a
 // rename would change what the file is, it is written in place instead:
 //   - its folder may not be written (a file of mode 666 in someone else's
 //     folder),

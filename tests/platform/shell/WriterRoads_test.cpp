@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -500,29 +501,32 @@ int NoRenameOver(int fromFolder, const char* from, int toFolder, const char* to,
   return kReal.RenameAt2(fromFolder, from, toFolder, to, flags);
 }
 
+struct TFilesystem {
+  const char* name;
+  void (*play)(TWriterCalls&);
+  bool keepsModes, inPlace;
+};
+
+const TFilesystem kFilesystems[] = {
+    {"as it is", [](TWriterCalls&) {}, true, false},
+    {"no unnamed files", [](TWriterCalls& c) { c.OpenAt = NoUnnamedFiles; }, true, false},
+    {"no names for unnamed files", [](TWriterCalls& c) { c.LinkAt = NoNamesForUnnamedFiles; }, true, false},
+    {"no modes", [](TWriterCalls& c) { c.FChmod = NoModes; }, false, false},
+    {"no no-replace rename, no links",
+     [](TWriterCalls& c) {
+       c.RenameAt2 = NoNoReplaceRename;
+       c.LinkAt = NoLinks;
+     },
+     true, false},
+    {"no rename over the file", [](TWriterCalls& c) { c.RenameAt2 = NoRenameOver; }, true, true},
+};
+
 // Every road writes the whole file, replaces only where it may and never
 // takes a used name; only where a rename is refused is the file written in
 // place.
 TEST_F(WriterRoads, EachFilesystemHasARoad) {
-  const struct {
-    const char* name;
-    void (*play)(TWriterCalls&);
-    bool keepsModes, inPlace;
-  } cases[] = {
-      {"as it is", [](TWriterCalls&) {}, true, false},
-      {"no unnamed files", [](TWriterCalls& c) { c.OpenAt = NoUnnamedFiles; }, true, false},
-      {"no names for unnamed files", [](TWriterCalls& c) { c.LinkAt = NoNamesForUnnamedFiles; }, true, false},
-      {"no modes", [](TWriterCalls& c) { c.FChmod = NoModes; }, false, false},
-      {"no no-replace rename, no links",
-       [](TWriterCalls& c) {
-         c.RenameAt2 = NoNoReplaceRename;
-         c.LinkAt = NoLinks;
-       },
-       true, false},
-      {"no rename over the file", [](TWriterCalls& c) { c.RenameAt2 = NoRenameOver; }, true, true},
-  };
   const mode_t mask = ::umask(022);
-  for (const auto& c : cases) {
+  for (const TFilesystem& c : kFilesystems) {
     SCOPED_TRACE(c.name);
     fs::remove_all(FDir);
     fs::create_directories(FDir);
@@ -548,6 +552,71 @@ TEST_F(WriterRoads, EachFilesystemHasARoad) {
     EXPECT_EQ(Names(), (std::set<std::string>{"out.bmp", "fresh"})) << "nothing left beside";
   }
   ::umask(mask);
+}
+
+// A new file gets what the kernel gives a file that open(O_CREAT) makes in
+// its folder with the same mode: the umask, or where the folder has a
+// default access list, that list, which the umask does not narrow. So on
+// every road a new file takes; a replaced file keeps its own mode and list.
+TEST_F(WriterRoads, ANewFileGetsWhatItsFolderGivesAFileMadeThere) {
+  std::ofstream(Path("probe")) << "";
+  if (!SetAttribute(Path("probe"), "system.posix_acl_access", AccessList(kNobody)))
+    GTEST_SKIP() << "no access lists in " << FDir << ": " << std::strerror(errno);
+  fs::create_directories(FDir / "shared");
+  fs::create_directories(FDir / "plain");
+  const std::string share = "setfacl -d -m u:" + std::to_string(kNobody) + ":rw '" + Path("shared") + "'";
+  ASSERT_EQ(std::system(share.c_str()), 0) << share << " (setfacl: package acl)";
+  const struct TUmask {
+    mode_t Old;
+    ~TUmask() { ::umask(Old); }
+  } restore{::umask(022)};
+  const auto make = [](const std::string& path, mode_t mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    EXPECT_GE(fd, 0) << path;
+    if (fd >= 0) ::close(fd);
+  };
+  const char* const kList = "system.posix_acl_access";
+  make(Path("shared/touched"), 0666);
+  ASSERT_EQ(Stat(Path("shared/touched")).st_mode & 07777, 0664u) << "the list's mask rw-, where the umask takes w";
+  const std::string bytes = "a new picture";
+  int count = 0;
+  for (const TFilesystem& road : kFilesystems) {
+    for (const char* folder : {"shared", "plain"}) {
+      for (const bool create : {false, true}) {
+        for (const mode_t mode : {mode_t(0666), mode_t(0600)}) {
+          const std::string name = std::string(folder) + "/" + std::to_string(++count);
+          SCOPED_TRACE(std::string(road.name) + ", " + name + (create ? ", created" : ", replaced") +
+                       (mode == 0600 ? ", mode 600" : ", mode 666"));
+          make(Path(name + "-made"), mode);
+          {
+            TPlayedCalls played;
+            road.play(*played.operator->());
+            EXPECT_EQ(create ? shell::CreateNewFile(Path(name), bytes.data(), bytes.size(), mode)
+                             : shell::ReplaceFile(Path(name), bytes.data(), bytes.size(), mode),
+                      TWriteResult::kWritten);
+          }
+          EXPECT_EQ(Slurp(Path(name)), bytes);
+          EXPECT_EQ(Stat(Path(name)).st_mode, Stat(Path(name + "-made")).st_mode);
+          EXPECT_EQ(Attribute(Path(name), kList), Attribute(Path(name + "-made"), kList));
+        }
+      }
+    }
+    if (!road.keepsModes) continue;
+    SCOPED_TRACE(std::string(road.name) + ": a replaced file");
+    const std::string path = Path("shared/old-" + std::to_string(++count));
+    make(path, 0666);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const struct stat old = Stat(path);
+    const std::optional<std::string> list = Attribute(path, kList);
+    {
+      TPlayedCalls played;
+      road.play(*played.operator->());
+      EXPECT_EQ(shell::ReplaceFile(path, bytes.data(), bytes.size(), 0644), TWriteResult::kWritten);
+    }
+    EXPECT_EQ(Slurp(path), bytes);
+    EXPECT_EQ(Stat(path).st_mode, old.st_mode);
+    EXPECT_EQ(Attribute(path, kList), list);
+  }
 }
 
 // A name at the staging name drawn (here the first draw is forced) stops
