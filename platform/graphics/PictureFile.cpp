@@ -29,7 +29,7 @@ std::string Reason(int error, const struct stat* st) {
 bool WritePictureFile(const std::string& path, const TEncodedPicture& picture, TPictureWrite how) {
   const shell::TWriteResult result = how == TPictureWrite::kReplace
                                          ? shell::ReplaceFile(path, picture.Data(), picture.Size(), 0666)
-                                         : shell::CreateNewFile(path, picture.Data(), picture.Size(), 0644);
+                                         : shell::CreateNewFile(path, picture.Data(), picture.Size(), 0666);
   const int error = errno;
   if (result == shell::TWriteResult::kWritten) return true;
   if (result == shell::TWriteResult::kExists && how == TPictureWrite::kCreateNew) return false;

@@ -42,7 +42,7 @@ constexpr std::size_t kMaxCopiedFileSize = std::size_t(64) << 20;
 void CopyRegularFile(const std::string& from, const std::string& to) {
   std::string bytes;
   if (ReadRegularFile(from, bytes, kMaxCopiedFileSize) != TReadResult::kRead) return;
-  CreateNewFile(to, bytes.data(), bytes.size(), 0644);
+  CreateNewFile(to, bytes.data(), bytes.size(), 0666);
 }
 
 // XDG_DOCUMENTS_DIR from the environment or from user-dirs.dirs, where the
