@@ -57,6 +57,7 @@ class ReplayCommands : public TViewFixture {
     w.reset();  // one window at a time: each binds and frees the codec
     w = wintest::MakeWindow();
     env->Dialogs->Calls.clear();
+    for (const char* output : {"sheet.stk", "sheet.bmp", "page.pdf"}) ::unlink((env->Root + output).c_str());
     A::FSavePath(*w) = env->Root;
     BoundedCopy(A::FPassword(*w), "pw");
     std::strcpy(Doc().FTempPath, (env->Root + "zUmo%%temp").c_str());
@@ -78,6 +79,14 @@ class ReplayCommands : public TViewFixture {
     ASSERT_TRUE(A::FStrokeUnfinished(*w));
   }
   void Tick() { w->Timer2Timer(nullptr); }
+  // The next save's options dialog answers OK, after `first` has run in it.
+  static void ConfirmSaveOptions(std::function<void()> first = {}) {
+    wintest::WhenModal([first](QWidget* form) {
+      if (first) first();
+      auto* d = static_cast<TSaveStkDlg*>(form);
+      d->OKBtnClick(d->OKBtn);
+    });
+  }
   // The paper and the overview now and after each tick to the replay's end.
   std::vector<std::size_t> RestOfReplay() {
     std::vector<std::size_t> shown;
@@ -118,12 +127,7 @@ TEST_F(ReplayCommands, EachTakesTheSheetAsItStoodAndTheReplayGoesOn) {
       {"save", 2,
        [&] {
          env->Dialogs->FileAnswers.push_back(root + "sheet.stk");
-         // The options dialog runs an event loop of its own.
-         wintest::WhenModal([&](QWidget* form) {
-           note();
-           auto* d = static_cast<TSaveStkDlg*>(form);
-           d->OKBtnClick(d->OKBtn);
-         });
+         ConfirmSaveOptions(note);  // a dialog with an event loop of its own
          w->DataSaveExecute(nullptr);
        },
        [&] {
@@ -209,19 +213,15 @@ TEST_F(ReplayCommands, AViewOnlySheetIsSavedAsWithoutTheReplay) {
     ReplayTo(shown, at);
     A::FViewOnly(*w) = 1;
     if (saved) {
-      env->Dialogs->FileAnswers.push_back(env->Root + "view.stk");
-      wintest::WhenModal([](QWidget* form) {
-        auto* d = static_cast<TSaveStkDlg*>(form);
-        d->OKBtnClick(d->OKBtn);
-      });
+      env->Dialogs->FileAnswers.push_back(env->Root + "sheet.stk");
+      ConfirmSaveOptions();
     }
     w->DataSaveExecute(nullptr);
     EXPECT_EQ(env->Dialogs->Messages(), saved ? std::vector<std::string>{} : std::vector<std::string>{"message 15"});
     TPenReplay2 back(1024, 718);
     std::strcpy(back.FTempPath, Doc().FTempPath);
-    EXPECT_EQ(back.LoadFromFile(env->Root + "view.stk"), saved ? 0 : 1);
+    EXPECT_EQ(back.LoadFromFile(env->Root + "sheet.stk"), saved ? 0 : 1);
     EXPECT_EQ(back.GetCount(), 0) << "the sheet at its start";
-    ::unlink((env->Root + "view.stk").c_str());
   }
 }
 
