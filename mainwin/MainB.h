@@ -419,9 +419,27 @@ class TZumo3Win : public ui::TForm {
   void DrawPictureBackground(TBitmap& work, float u, float ox, float oy);
   void DrawPageBackground(TBitmap& surface, bool landscape, float k, int paperW);
   bool FInCloseQuery = false;
-  // The play position the close-time outputs take: while a replay runs, the
+  // The play position the sheet's outputs take: while a replay runs, the
   // one it began at, for a replay is only a view of the sheet.
   int SheetPosition() const;
+  // For as long as it lives, the document's current item is the last of the
+  // sheet at SheetPosition and a running replay waits, so that a command
+  // saving, exporting or printing the sheet takes it whole, in its dialogs
+  // too (the replay's timer would tick in their event loops). The replay
+  // then goes on where it was.
+  class TSheetAsItStood {
+   public:
+    explicit TSheetAsItStood(TZumo3Win& window);
+    ~TSheetAsItStood();
+    TSheetAsItStood(const TSheetAsItStood&) = delete;
+    TSheetAsItStood& operator=(const TSheetAsItStood&) = delete;
+
+   private:
+    TZumo3Win& FWindow;
+    TPenReplay& FDocument;
+    TVEXAPenData* FReplayed;  // the replay's current item
+    bool FHeld, FTicking;
+  };
   // --- navigation (Navigation.cpp)
   void SetPlayPosition(int position);
   // The play position when the running replay began.

@@ -50,19 +50,6 @@ class TPictureMapping : public sheet::TMapping {
   sheet::TLetterbox B;
 };
 
-// Makes item the document's current one for as long as it lives.
-class TCurrentItem {
- public:
-  TCurrentItem(TPenReplay& doc, TVEXAPenData* item) : FDoc(doc), FOld(doc.FCurrent) { doc.FCurrent = item; }
-  ~TCurrentItem() { FDoc.FCurrent = FOld; }
-  TCurrentItem(const TCurrentItem&) = delete;
-  TCurrentItem& operator=(const TCurrentItem&) = delete;
-
- private:
-  TPenReplay& FDoc;
-  TVEXAPenData* FOld;
-};
-
 void CopyWhole(TBitmap& work, const TRect& dest, const TBitmap& picture) {
   work.Canvas().CopyRect(dest, picture, {0, 0, picture.Width(), picture.Height()});
 }
@@ -145,6 +132,7 @@ void TZumo3Win::WritePicture(const std::string& path, bool asJpeg) {
 }
 
 void TZumo3Win::SavePicExecute(TObject*) {
+  const TSheetAsItStood sheet(*this);
   SavePicDialog.InitialDir = FSavePath;
   SavePicDialog.FileName = sheet::ProposedPictureName(FSavePath, FileExists);
   if (!SavePicDialog.Execute()) return;
@@ -156,17 +144,28 @@ int TZumo3Win::SheetPosition() const {
   return FReplaying ? std::min(FReplayStart, FDocument->GetCount()) : PlayerBar->Position();
 }
 
+TZumo3Win::TSheetAsItStood::TSheetAsItStood(TZumo3Win& window)
+    : FWindow(window), FDocument(*window.FDocument), FReplayed(FDocument.FCurrent),
+      FHeld(window.FReplaying), FTicking(window.Timer2->isActive()) {
+  if (!FHeld) return;
+  window.Timer2->stop();
+  const int position = window.SheetPosition();
+  FDocument.FCurrent = position > 0 ? FDocument.GotoIndex(position - 1, false) : nullptr;
+}
+
+TZumo3Win::TSheetAsItStood::~TSheetAsItStood() {
+  if (!FHeld) return;
+  FDocument.FCurrent = FReplayed;
+  if (FTicking && FWindow.FReplaying) FWindow.Timer2->start();
+}
+
 bool TZumo3Win::FormCloseQuery() {
   // A close asked for while this one shows a message is this one.
   if (FInCloseQuery) return true;
   FInCloseQuery = true;
   FRunFolder.Remove();
-  // Both outputs take the items up to the current one, which a running
-  // replay has moved.
-  const int position = SheetPosition();
-  const TCurrentItem sheet(*FDocument, !FReplaying ? FDocument->GetCurrent()
-                                       : position > 0 ? FDocument->GotoIndex(position - 1, false)
-                                                      : nullptr);
+  // Both outputs take the sheet as it stood before a running replay.
+  const TSheetAsItStood sheet(*this);
   WriteCloseStrokeFile();
   if (!FOutPicturePath.empty()) {
     // A picture that cannot be written is told once; the window closes all

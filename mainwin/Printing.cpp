@@ -105,6 +105,7 @@ void TZumo3Win::DrawPageBackground(TBitmap& surface, bool landscape, float k, in
 }
 
 void TZumo3Win::PrintPicExecute(TObject*) {
+  const TSheetAsItStood sheet(*this);
   ui::TPrinter& printer = ui::Printer();
   if (!ui::Dialogs().PrintSetup(this, printer.Device())) return;
   PrintPicture(&printer);

@@ -19,14 +19,16 @@ T* As(TVEXAPenData* item, TVEXAPenData::TKind kind) {
   return item->FType == kind && item->Kind() == kind ? static_cast<T*>(item) : nullptr;
 }
 
-void DrawStroke(TFuzzyLine& r, TStrokeData& stroke, TColor color, const TMapping& m) {
-  TPenReplayPoint* p = stroke.FirstPoint();
+// Walks the points on its own: the stroke's cursor is the replay's place in
+// it, which a picture or a page taken meanwhile must leave alone.
+void DrawStroke(TFuzzyLine& r, const TStrokeData& stroke, TColor color, const TMapping& m) {
+  const TPenReplayPoint* p = stroke.FFirstPoint;
   if (!p) return;
   r.SetColor(color);
   TPointF at = m.Map(p->FX, p->FY);
   r.StartAt(at.x, at.y, m.Radius(p->FRadius));
   // One average at the end serves every segment.
-  while ((p = stroke.NextPoint())) {
+  while ((p = p->FNext)) {
     at = m.Map(p->FX, p->FY);
     r.AddSegment(at.x, at.y, m.Radius(p->FRadius));
   }
@@ -97,7 +99,7 @@ void CheckRendererSize(long long width, long long height) {
 
 void DrawSample(TFuzzyLine& renderer, TPenReplay& doc, const TMapping& m, TWalkProgress* progress) {
   if (progress) progress->Start(doc.GetCount());
-  for (TVEXAPenData* item = doc.GotoFirst(); item; item = doc.GotoNext()) {
+  for (TVEXAPenData* item = doc.FFirst; item; item = item->FNext) {
     if (progress) progress->Step();
     DrawItem(renderer, item, m, true);
   }
@@ -108,7 +110,7 @@ void DrawWorking(TFuzzyLine& renderer, TPenReplay& doc, const TMapping& m, TWalk
   TVEXAPenData* last = doc.GetCurrent();
   if (!last) return;
   if (progress) progress->Start(doc.GetCount());
-  for (TVEXAPenData* item = doc.GotoFirst(); item; item = doc.GotoNext()) {
+  for (TVEXAPenData* item = doc.FFirst; item; item = item->FNext) {
     if (progress) progress->Step();
     DrawItem(renderer, item, m, false);
     if (item == last) break;

@@ -61,10 +61,12 @@ void CheckRendererSize(long long width, long long height);
 // many pixels of 3 bytes, within the bitmap layer's cap.
 inline constexpr long long kLargestTargetPixels = (long long)(TBitmap::kMaxPixelBytes / 48);
 
+// Both walks leave the document as it was, its current item and its
+// strokes' point cursors too: a running replay keeps its place in them.
 // Every item of the sample document in the sample colour, stamps left out.
 void DrawSample(TFuzzyLine& renderer, TPenReplay& doc, const TMapping& m, TWalkProgress* progress = nullptr);
 // The working document's items up to its current one, each in its own
-// colour; nothing at position 0. The current item stays where it was.
+// colour; nothing at position 0.
 void DrawWorking(TFuzzyLine& renderer, TPenReplay& doc, const TMapping& m, TWalkProgress* progress = nullptr);
 
 // Lines of the given pen, the pen left black and 1 wide afterwards.

@@ -102,7 +102,8 @@ bool TZumo3Win::IsOwnDocument(const TPenReplay2& document) const {
 }
 
 void TZumo3Win::DataSaveExecute(TObject*) {
-  if (FViewOnly && PlayerBar->Position() != 0) {
+  const TSheetAsItStood sheet(*this);
+  if (FViewOnly && SheetPosition() != 0) {
     ui::ShowMessage(FMessages->Strings(kViewOnlySave), this);
     return;
   }
