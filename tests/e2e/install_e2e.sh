@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs into a temporary prefix whose name holds a space, a "%" and
+# Installs into a temporary prefix whose name holds a space, a "%", a "=" and
 # characters that a shell or a launcher takes for its own. The program folder
 # goes into a folder of its own below the prefix, with only the programs,
 # their libraries and the shipped files of the default folders, not what a
 # local run left in the build's; bin/ holds the two programs and share/ their
 # desktop entries and icons. Zumo3B, started through bin/ by its path,
 # through PATH and by its desktop entry's Exec as a desktop launcher
-# reads it, finds its program folder there: with the tablet
-# library removed it shows that library's message, so it bound the codec
-# library from the program folder. With the codec library removed too, it
-# must not bind the build tree's but show the codec message and end with
-# exit code 0.
+# reads it and as GLib's launcher starts it, finds its program folder there:
+# with the tablet library removed it shows that library's message, so it
+# bound the codec library from the program folder. With the codec library
+# removed too, it must not bind the build tree's but show the codec message
+# and end with exit code 0. A relative prefix, taken from the folder the
+# install runs in, gives entries of absolute paths too, and removing what
+# the install's manifest lists leaves no file of it.
 # Usage: install_e2e.sh <cmake> <build folder> <bin folder> <program folder>
 #        <data folder> <work folder>, the three folders relative to the prefix
 set -euo pipefail
@@ -20,10 +22,10 @@ bindir=$3
 programdir=$4
 datadir=$5
 work=$6
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/xserver.sh"
 rm -rf "$work"
 mkdir -p "$work/config"
-prefix="$work/pre fix %u 100%\"\$HOME\`id\`'"
+prefix="$work/pre fix %u 100%=\"\$HOME\`id\`'"
 folder="$prefix/$programdir"
 bin="$prefix/$bindir"
 
@@ -75,7 +77,7 @@ read_string() {
 # Exec's value read back into the array command, as a desktop launcher reads it:
 # the string's escapes, then the quoted and unquoted arguments, then the
 # field codes, of which only "%%" may stand in these entries; words holds
-# the program and its arguments, without an env before them.
+# the program and its arguments, without the sh that may start it.
 read_exec() {
   local value=$1 word="" c i k quoted=0 open=0 rest
   local reserved=$' \t\n"\'\\><~|&;$*?#()`'
@@ -121,24 +123,44 @@ read_exec() {
     words[k]=$word$rest
   done
   [ ${#words[@]} -gt 0 ] || fail "no program in: $value"
-  # The program may be started through env.
+  # A path with a "%" is started by sh, as GLib looks for the program of
+  # the first argument before it reads "%%".
   command=("${words[@]}")
-  [ "${words[0]}" != env ] || words=("${words[@]:1}")
+  local through=(sh -c 'exec "$0"')
+  [ "${words[*]:0:3}" != "${through[*]}" ] || words=("${words[@]:3}")
 }
 key() { sed -n "s/^$1=//p" "$2"; }
 
-# Each entry starts its program in bin/, in the program folder.
-for program in Zumo3B Zumo3Config; do
-  entry="$prefix/$datadir/applications/$program.desktop"
-  [ -s "$entry" ] || fail "no desktop entry $entry"
-  read_exec "$(key Exec "$entry")"
-  [ ${#words[@]} -eq 1 ] && [ "${words[0]}" = "$bin/$program" ] \
-    || fail "$program.desktop starts: $(printf '[%s] ' "${words[@]}")"
-  read_string "$(key Path "$entry")"
-  [ "$text" = "$folder" ] || fail "$program.desktop starts in: $text"
-  read_string "$(key Icon "$entry")"
-  [ -s "$text" ] || fail "$program.desktop shows the icon $text, not installed"
-done
+# Each entry of the prefix starts its program in bin/, in the program
+# folder, and passes the validator.
+# Usage: check_entries <prefix>
+check_entries() {
+  local program entry
+  for program in Zumo3B Zumo3Config; do
+    entry="$1/$datadir/applications/$program.desktop"
+    [ -s "$entry" ] || fail "no desktop entry $entry"
+    desktop-file-validate "$entry" >"$work/validate.txt" 2>&1 || fail "$entry: $(cat "$work/validate.txt")"
+    read_exec "$(key Exec "$entry")"
+    [ ${#words[@]} -eq 1 ] && [ "${words[0]}" = "$1/$bindir/$program" ] \
+      || fail "$program.desktop starts: $(printf '[%s] ' "${words[@]}")"
+    read_string "$(key Path "$entry")"
+    [ "$text" = "$1/$programdir" ] || fail "$program.desktop starts in: $text"
+    read_string "$(key Icon "$entry")"
+    [ "$text" = "$1/$datadir/icons/hicolor/64x64/apps/$program.png" ] && [ -s "$text" ] \
+      || fail "$program.desktop shows the icon $text"
+  done
+}
+check_entries "$prefix"
+
+# A relative prefix is taken from the folder the install runs in.
+mkdir -p "$work/here"
+# As the install sees the folder: without links.
+relative="$(cd "$work" && pwd -P)/relative %=prefix"
+(cd "$work/here" && "$cmake" --install "$build" --prefix "../relative %=prefix") >"$work/install-relative.log" 2>&1 \
+  || fail "install: $(tail -5 "$work/install-relative.log")"
+[ -x "$relative/$programdir/Zumo3B" ] || fail "no $relative/$programdir/Zumo3B"
+check_entries "$relative"
+cp "$build/install_manifest.txt" "$work/manifest.txt"
 
 # An author is stored, so that the start goes on without a dialog to the
 # tablet library.
@@ -155,13 +177,27 @@ expect_message() {
   [ "$status" -eq 0 ] || fail "started $how: exit code $status: $(cat "$work/stderr.txt")"
   grep -qF "$message" "$work/stderr.txt" || fail "started $how: message: $(cat "$work/stderr.txt")"
 }
-rm "$folder/libWintab32.so"
+rm "$folder/libWintab32.so" "$relative/$programdir/libWintab32.so"
 tablet="Wintab32.DLL not found."
 expect_message "as $bin/Zumo3B" "$tablet" "$bin/Zumo3B"
 expect_message "through PATH" "$tablet" env PATH="$bin:$PATH" Zumo3B
-read_exec "$(key Exec "$prefix/$datadir/applications/Zumo3B.desktop")"
-expect_message "by the desktop entry" "$tablet" "${command[@]}"
+for top in "$prefix" "$relative"; do
+  entry="$top/$datadir/applications/Zumo3B.desktop"
+  read_exec "$(key Exec "$entry")"
+  expect_message "by the desktop entry $entry" "$tablet" "${command[@]}"
+  # GLib's launcher leaves the program running on its own, with gio's
+  # stderr.
+  (cd / && timeout 120 gio launch "$entry") 2>"$work/stderr.txt" || fail "gio launch $entry: $(cat "$work/stderr.txt")"
+  wait_for 120 "the message \"$tablet\" from gio launch $entry" grep -qF "$tablet" "$work/stderr.txt"
+done
 
 rm "$folder/libzUmoCodec.so"
 expect_message "without the codec library" "zUmoCodec.dll not found." "$bin/Zumo3B"
+
+# What the manifest of the relative install lists is all of that install.
+grep -qF "$relative/$datadir/applications/Zumo3B.desktop" "$work/manifest.txt" \
+  || fail "the manifest does not list the desktop entries: $(cat "$work/manifest.txt")"
+xargs -d '\n' rm -f <"$work/manifest.txt"
+left=$(find "$relative" ! -type d)
+[ -z "$left" ] || fail "removing what the manifest lists leaves: $left"
 echo "ok"
