@@ -1,6 +1,7 @@
 #include "engine/SettingsStore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -28,17 +29,18 @@ TFailureReport& FailureReport() {
   return report;
 }
 
-void TellNotStored() {
+void TellNotStored(int error) {
   TFailureReport& failure = FailureReport();
   if (failure.Told || !failure.Report) return;
   failure.Told = true;
-  failure.Report("The settings cannot be stored in " + registry::Key::FilePathOf(kSettingsKey) + ".");
+  failure.Report("The settings cannot be stored in " + registry::Key::FilePathOf(kSettingsKey) + ": " +
+                 std::strerror(error) + ".");
 }
 
 void WriteValue(const char* name, registry::Value value) {
   if (!name) return;
   auto key = registry::Key::Create(kSettingsKey, kSettingsKeyClass);
-  if (!key || !key->Set(name, value)) TellNotStored();
+  if (!key || !key->Set(name, value)) TellNotStored(errno);
 }
 
 }  // namespace

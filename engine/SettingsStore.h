@@ -17,8 +17,8 @@ void RegWriteString(const char* name, const std::string& value);
 
 // A setting that is not stored comes back at the next start as if never
 // set (the author dialog at every start), so the first write that fails is
-// told, once: report gets a text that says the settings cannot be stored
-// and where. Installing a report starts counting anew.
+// told, once: report gets a text that says the settings cannot be stored,
+// where and why. Installing a report starts counting anew.
 void SetSettingsFailureReport(std::function<void(const std::string& text)> report);
 
 // The stored value, or defaultValue when the key or the value is missing or

@@ -100,12 +100,13 @@ void TZumo3Win::WritePicture(const std::string& path, bool asJpeg) {
   const int outW = FOutWidth, outH = FOutHeight;
   try {
     sheet::CheckRendererSize(outW, outH);
-  } catch (const EGraphicsError& e) {
-    if (outW < 1 || outH < 1) throw EPictureError(path + ": " + e.what());
+  } catch (const EGraphicsError&) {
     // The work bitmap's size means nothing to the user; the picture's does.
+    const std::string asked =
+        path + ": a picture of " + std::to_string(outW) + " x " + std::to_string(outH) + " pixels";
+    if (outW < 1 || outH < 1) throw EPictureError(asked + " cannot be made: its width and height must be at least 1");
     const long long most = sheet::kLargestTargetPixels, atWidth = most / outW;
-    throw EPictureError(path + ": a picture of " + std::to_string(outW) + " x " + std::to_string(outH) +
-                        " pixels is larger than the export makes, at most " + std::to_string(most) + " pixels" +
+    throw EPictureError(asked + " is larger than the export makes, at most " + std::to_string(most) + " pixels" +
                         (atWidth > 0 ? " (" + std::to_string(outW) + " x " + std::to_string(atWidth) +
                                            " at that width)"
                                      : ""));

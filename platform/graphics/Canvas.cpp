@@ -1,6 +1,7 @@
 #include "platform/graphics/Canvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -105,9 +106,43 @@ class TColourRun {
   alignas(32) std::uint8_t FBlock[3 * kBlock];
 };
 
+// Paints up to `most` blocks of pixels from p on, forwards (step 1) or
+// backwards (step -1), while each is wholly of colour `from`; gives how
+// many it painted. Each form holds the colours in registers, where writes
+// to the pixels cannot disturb them.
+using TPaintBlocks = int (*)(std::uint8_t* p, int most, int step, const TColourRun& from, const TColourRun& to);
+
+int PaintBlocksPlain(std::uint8_t* p, int most, int step, const TColourRun& from, const TColourRun& to) {
+  constexpr std::ptrdiff_t kBytes = 3 * TColourRun::kBlock;
+  std::uint8_t f[kBytes], t[kBytes];
+  std::memcpy(f, from.Block(), kBytes), std::memcpy(t, to.Block(), kBytes);
+  int n = 0;
+  for (; n < most && std::memcmp(p, f, kBytes) == 0; ++n, p += step * kBytes) std::memcpy(p, t, kBytes);
+  return n;
+}
+
+#if defined(__SSE2__)
+int PaintBlocksSse2(std::uint8_t* p, int most, int step, const TColourRun& from, const TColourRun& to) {
+  constexpr std::ptrdiff_t kBytes = 3 * TColourRun::kBlock;
+  const auto* f = reinterpret_cast<const __m128i*>(from.Block());
+  const auto* t = reinterpret_cast<const __m128i*>(to.Block());
+  __m128i fv[6], tv[6];
+  for (int i = 0; i < 6; ++i) fv[i] = _mm_load_si128(f + i), tv[i] = _mm_load_si128(t + i);
+  int n = 0;
+  for (; n < most; ++n, p += step * kBytes) {
+    auto* q = reinterpret_cast<__m128i*>(p);
+    __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(q), fv[0]);
+    for (int i = 1; i < 6; ++i) same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(q + i), fv[i]));
+    if (_mm_movemask_epi8(same) != 0xFFFF) break;
+    for (int i = 0; i < 6; ++i) _mm_storeu_si128(q + i, tv[i]);
+  }
+  return n;
+}
+#endif
+
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same with 32-byte registers, where the processor has them: twice the
-// bytes for each comparison.
+// With 32-byte registers, where the processor has them: twice the bytes
+// for each comparison.
 __attribute__((target("avx2"))) int PaintBlocksAvx2(std::uint8_t* p, int most, int step, const TColourRun& from,
                                                     const TColourRun& to) {
   constexpr std::ptrdiff_t kBytes = 3 * TColourRun::kBlock;
@@ -128,35 +163,34 @@ __attribute__((target("avx2"))) int PaintBlocksAvx2(std::uint8_t* p, int most, i
 }
 #endif
 
-// Paints up to `most` blocks of pixels from p on, forwards (step 1) or
-// backwards (step -1), while each is wholly of colour `from`; gives how
-// many it painted. The colours are held in registers, where writes to the
-// pixels cannot disturb them.
-int PaintBlocks(std::uint8_t* p, int most, int step, const TColourRun& from, const TColourRun& to) {
+// The form for registers of `bytes` bytes (0: the plain one), or null when
+// this processor or build has none.
+TPaintBlocks PaintBlocksOf(int bytes) {
+  switch (bytes) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return PaintBlocksAvx2(p, most, step, from, to);
+    case 32: return __builtin_cpu_supports("avx2") ? PaintBlocksAvx2 : nullptr;
 #endif
-  constexpr std::ptrdiff_t kBytes = 3 * TColourRun::kBlock;
-  int n = 0;
 #if defined(__SSE2__)
-  const auto* f = reinterpret_cast<const __m128i*>(from.Block());
-  const auto* t = reinterpret_cast<const __m128i*>(to.Block());
-  __m128i fv[6], tv[6];
-  for (int i = 0; i < 6; ++i) fv[i] = _mm_load_si128(f + i), tv[i] = _mm_load_si128(t + i);
-  for (; n < most; ++n, p += step * kBytes) {
-    auto* q = reinterpret_cast<__m128i*>(p);
-    __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(q), fv[0]);
-    for (int i = 1; i < 6; ++i) same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(q + i), fv[i]));
-    if (_mm_movemask_epi8(same) != 0xFFFF) break;
-    for (int i = 0; i < 6; ++i) _mm_storeu_si128(q + i, tv[i]);
-  }
-#else
-  std::uint8_t f[kBytes], t[kBytes];
-  std::memcpy(f, from.Block(), kBytes), std::memcpy(t, to.Block(), kBytes);
-  for (; n < most && std::memcmp(p, f, kBytes) == 0; ++n, p += step * kBytes) std::memcpy(p, t, kBytes);
+    case 16: return PaintBlocksSse2;
 #endif
-  return n;
+    case 0: return PaintBlocksPlain;
+    default: return nullptr;
+  }
+}
+
+TPaintBlocks Widest() {
+  for (const int bytes : {32, 16})
+    if (const TPaintBlocks paint = PaintBlocksOf(bytes)) return paint;
+  return PaintBlocksPlain;
+}
+
+std::atomic<TPaintBlocks>& Chosen() {
+  static std::atomic<TPaintBlocks> chosen{Widest()};
+  return chosen;
+}
+
+int PaintBlocks(std::uint8_t* p, int most, int step, const TColourRun& from, const TColourRun& to) {
+  return Chosen().load(std::memory_order_relaxed)(p, most, step, from, to);
 }
 
 // The pixels of one colour, painted in the brush colour as they are found,
@@ -255,6 +289,13 @@ void ScanFill(int x, int y, int w, int h, Region& region) {
 }
 
 }  // namespace
+
+bool UseFillRegisters(int bytes) {
+  const TPaintBlocks paint = bytes < 0 ? Widest() : PaintBlocksOf(bytes);
+  if (!paint) return false;
+  Chosen().store(paint, std::memory_order_relaxed);
+  return true;
+}
 
 TCanvas::TInk TCanvas::MakeInk(TColor color, TPenMode mode) {
   TInk ink{mode, {}};

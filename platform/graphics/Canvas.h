@@ -50,6 +50,12 @@ struct TFont {
   int PixelSize = 11;
 };
 
+// The fill paints runs of its colour 32 pixels at a time with the widest
+// registers the processor has. Tests run it on each: 32 or 16 bytes, 0 for
+// plain bytes, -1 for the widest again. False, changing nothing, when this
+// processor or build has no such registers.
+bool UseFillRegisters(int bytes);
+
 class TCanvas {
  public:
   explicit TCanvas(TBitmap& bitmap) : FBitmap(bitmap) {}

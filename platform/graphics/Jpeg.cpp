@@ -5,6 +5,8 @@
 #include "platform/graphics/Jpeg.h"
 
 #include <jpeglib.h>
+// after jpeglib.h, whose types its macros use
+#include <jerror.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -154,7 +156,45 @@ bool Decode(const std::uint8_t* data, std::size_t bytes, const std::string& name
   return true;
 }
 
-bool Encode(const TBitmap& bitmap, int quality, unsigned char** bytes, unsigned long* size, ErrorManager& err) {
+// The encoded bytes, in a block of our own from malloc that grows as
+// libjpeg fills it: libjpeg's memory destination keeps the block it grew
+// last to itself, so one that fails part-way could never be freed.
+struct Destination {
+  jpeg_destination_mgr pub;
+  unsigned char* bytes = nullptr;
+  std::size_t capacity = 0;
+};
+
+constexpr std::size_t kFirstBlock = 64 << 10;
+
+void StartBlock(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
+  dest->bytes = static_cast<unsigned char*>(std::malloc(kFirstBlock));
+  if (!dest->bytes) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+  dest->capacity = kFirstBlock;
+  dest->pub.next_output_byte = dest->bytes;
+  dest->pub.free_in_buffer = dest->capacity;
+}
+
+// Called when the block is full. realloc keeps the old block on failure,
+// which the caller then frees.
+boolean GrowBlock(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
+  const std::size_t capacity = dest->capacity * 2;
+  auto* grown = static_cast<unsigned char*>(std::realloc(dest->bytes, capacity));
+  if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+  dest->bytes = grown;
+  dest->pub.next_output_byte = grown + dest->capacity;
+  dest->pub.free_in_buffer = capacity - dest->capacity;
+  dest->capacity = capacity;
+  return TRUE;
+}
+
+void EndBlock(j_compress_ptr) {}
+
+// Returns false with err.message set on failure of libjpeg; dest then
+// holds what was grown so far, for the caller to free.
+bool Encode(const TBitmap& bitmap, int quality, Destination& dest, ErrorManager& err) {
   jpeg_compress_struct cinfo;
   cinfo.err = &err.pub;
   if (setjmp(err.jump)) {
@@ -162,7 +202,10 @@ bool Encode(const TBitmap& bitmap, int quality, unsigned char** bytes, unsigned 
     return false;
   }
   jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, bytes, size);
+  dest.pub.init_destination = StartBlock;
+  dest.pub.empty_output_buffer = GrowBlock;
+  dest.pub.term_destination = EndBlock;
+  cinfo.dest = &dest.pub;
   cinfo.image_width = JDIMENSION(bitmap.Width());
   cinfo.image_height = JDIMENSION(bitmap.Height());
   cinfo.input_components = 3;
@@ -212,19 +255,17 @@ std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality, const s
   return std::vector<std::uint8_t>(bytes.Data(), bytes.Data() + bytes.Size());
 }
 
-// The block libjpeg's memory destination grew is the picture's own: no
-// second copy.
+// The block the destination grew is the picture's own: no second copy.
 TEncodedPicture TEncodedPicture::Jpeg(const TBitmap& bitmap, int quality, const std::string& name) {
   if (bitmap.Empty()) throw EPictureError(name + ": an empty picture cannot be written as JPEG");
   ErrorManager err;
   InitErrors(err);
-  unsigned char* bytes = nullptr;
-  unsigned long size = 0;
-  const bool ok = Encode(bitmap, std::clamp(quality, 1, 100), &bytes, &size, err);
-  // Only a finished destination hands out the block it grew last: after a
-  // failure the pointer may name one libjpeg has already freed.
-  if (!ok) throw EPictureError(name + ": " + err.message);
-  return TEncodedPicture(bytes, std::size_t(size));
+  Destination dest;
+  if (!Encode(bitmap, std::clamp(quality, 1, 100), dest, err)) {
+    std::free(dest.bytes);
+    throw EPictureError(name + ": " + err.message);
+  }
+  return TEncodedPicture(dest.bytes, dest.capacity - dest.pub.free_in_buffer);
 }
 
 void TJPEGImage::LoadFromStream(std::istream& in) {

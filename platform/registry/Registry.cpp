@@ -48,7 +48,9 @@ bool MakeFolders(const std::string& folder) {
     const std::string part = folder.substr(0, slash);
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
-  return IsFolder(folder);
+  if (IsFolder(folder)) return true;
+  errno = ENOTDIR;
+  return false;
 }
 
 // Held for the whole read-modify-write of a key; released when closed.
@@ -61,6 +63,12 @@ class KeyLock {
     do r = flock(fd_.Get(), LOCK_EX);
     while (r != 0 && errno == EINTR);
     locked_ = r == 0;
+  }
+  // The unlock keeps errno: it may hold why the write under the lock failed.
+  ~KeyLock() {
+    const int error = errno;
+    fd_ = shell::TFileDescriptor();
+    errno = error;
   }
   bool locked() const { return locked_; }
 
@@ -100,6 +108,7 @@ std::optional<Key> Key::Open(std::string_view subkey) {
 
 std::optional<Key> Key::Create(std::string_view subkey, std::string_view className) {
   auto folder = KeyFolder(subkey);
+  if (!folder) errno = EINVAL;
   if (!folder || !MakeFolders(*folder)) return std::nullopt;
   Key key(*folder, std::string(className));
   // The class goes in with the first file; later writes keep the one read.
@@ -135,15 +144,21 @@ std::optional<KeyFile> Key::Read(bool* damaged, bool* classRead) const {
 bool Key::Write(const KeyFile& file) const {
   // A file the reader would refuse would lose every value at the next write.
   const std::string text = FormatKeyFile(file);
-  if (text.size() > kMaxKeyFileSize) return false;
+  if (text.size() > kMaxKeyFileSize) {
+    errno = EFBIG;
+    return false;
+  }
   const std::string path = FilePath();
   if (shell::ReplaceFile(path, text.data(), text.size(), 0600) == shell::TWriteResult::kWritten) return true;
   // A FIFO, device or socket at the name is damage of our own folder with
   // nothing in it to keep; the writer never replaces one, so it goes first.
   // A folder there stays, and the key cannot be written.
+  const int error = errno;
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))
+  if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) {
+    errno = error;
     return false;
+  }
   return unlink(path.c_str()) == 0 &&
          shell::ReplaceFile(path, text.data(), text.size(), 0600) == shell::TWriteResult::kWritten;
 }

@@ -33,12 +33,14 @@ class Key {
   // nothing.
   static std::optional<Key> Open(std::string_view subkey);
   // The key, created with its parents and the class string when missing
-  // (an existing key keeps its class); nullopt when it cannot be created.
+  // (an existing key keeps its class); nullopt, with errno set to the
+  // reason, when it cannot be created.
   static std::optional<Key> Create(std::string_view subkey, std::string_view className);
 
   // The value stored under name, or nullopt.
   std::optional<Value> Query(std::string_view name) const;
-  // Stores the value; false when it could not be written.
+  // Stores the value; false, with errno set to the reason, when it could not
+  // be written.
   bool Set(std::string_view name, const Value& value) const;
   // The key's class string ("" when its file is missing or damaged).
   std::string ClassName() const;

@@ -1,11 +1,15 @@
 #include "engine/SettingsStore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,9 +70,51 @@ TEST_F(SettingsStoreTest, AWriteThatCannotBeStoredIsToldOnce) {
   RegWriteString("Author", "Kim");
   RegWriteString("Password", "x");
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0], "The settings cannot be stored in " + file + ".");
+  EXPECT_EQ(told[0], "The settings cannot be stored in " + file + ": Is a directory.");
   EXPECT_EQ(RegReadString("Author", "none"), "none");
   SetSettingsFailureReport(nullptr);
+}
+
+// On a full disk the report says so, whether the key was there or is to
+// be made, and the stored settings stay whole.
+TEST_F(SettingsStoreTest, AFullDiskIsToldWithTheReason) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small filesystem needs root";
+  const fs::path small = home_ / "small";
+  fs::create_directories(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no small filesystem here: " << std::strerror(errno);
+  struct TUnmount {
+    fs::path Folder;
+    ~TUnmount() { ::umount2(Folder.c_str(), MNT_DETACH); }
+  } unmount{small};
+  for (const bool stored : {true, false}) {
+    SCOPED_TRACE(stored ? "a stored key" : "no key yet");
+    const fs::path config = small / (stored ? "stored" : "none");
+    fs::create_directories(config);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    if (stored) RegWriteString("Author", "Kim");
+    const std::string file = registry::Key::FilePathOf(kSettingsKey), before = KeyText();
+    {  // the rest of the disk, filled: no more than the filesystem holds
+      const int fd = ::open((config / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ASSERT_GE(fd, 0);
+      const std::string block(4096, 'f');
+      while (::write(fd, block.data(), block.size()) > 0) {
+      }
+      ::close(fd);
+    }
+    std::vector<std::string> told;
+    SetSettingsFailureReport([&told](const std::string& text) { told.push_back(text); });
+    RegWriteString("Author", "Lee");
+    RegWriteInt("Cursor_Style", 2);
+    SetSettingsFailureReport(nullptr);
+    EXPECT_EQ(told, std::vector<std::string>{"The settings cannot be stored in " + file + ": " +
+                                             std::strerror(ENOSPC) + "."});
+    EXPECT_EQ(RegReadString("Author", "none"), stored ? "Kim" : "none");
+    if (stored) {
+      EXPECT_EQ(KeyText(), before) << "the stored settings stay whole";
+    }
+    fs::remove(config / "filler");
+  }
 }
 
 TEST_F(SettingsStoreTest, IntegersReadBackExactly) {

@@ -24,7 +24,8 @@ class StoreHome : public ::testing::Test {
     unsetenv("XDG_CONFIG_HOME");
     std::filesystem::remove_all(home_);
   }
-  std::filesystem::path KeyFile() const { return home_ / "Software/VEXALab/ZUmo3/key.reg"; }
+  // The settings key's file in the store XDG_CONFIG_HOME names now.
+  std::filesystem::path KeyFile() const { return registry::Key::FilePathOf(kSettingsKey); }
   std::string KeyText() const {
     std::ifstream in(KeyFile(), std::ios::binary);
     std::stringstream s;

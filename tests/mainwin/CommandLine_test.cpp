@@ -286,6 +286,22 @@ TEST(SettingsReload, AnAcceptedFormIsTakenUpAtOnce) {
   EXPECT_EQ(RegReadInt("Cursor_Style", -1), 2);
 }
 
+// A stored author of 256 bytes, as a stroke file keeps its author, is read
+// back whole after the form is accepted, so the files saved next still open
+// as the user's own.
+TEST(SettingsReload, AnAuthorOf256BytesIsReadBackWhole) {
+  TWindowEnv env;
+  const std::string author = std::string(255, 'a') + "b";
+  RegWriteString("Author", author);
+  auto w = MakeWindow();
+  TOptionsForm options;
+  std::memset(A::FAuthor(*w), 0, kNameBufferSize);  // the reload, not the start, must fill it
+  WhenOptionsShow([](TFormCfg&) {}, true);
+  w->CallOptionExecute(nullptr);
+  EXPECT_EQ(std::string(A::FAuthor(*w), kNameBufferSize), author);
+  EXPECT_EQ(RegReadString("Author", ""), author) << "the form kept the stored author";
+}
+
 TEST(SettingsReload, AReportedSkinChangeReadsTheSkinFolderAgain) {
   TWindowEnv env;
   auto w = MakeWindow();

@@ -580,7 +580,8 @@ TEST(MainWindow, FirstUseAuthorThatCannotBeStoredIsToldOnce) {
   });
   auto w = MakeWindow();
   EXPECT_STREQ(A::FAuthor(*w), "Alice") << "this run has its author all the same";
-  EXPECT_EQ(env.Dialogs->Messages(), std::vector<std::string>{"The settings cannot be stored in " + file + "."});
+  EXPECT_EQ(env.Dialogs->Messages(),
+            std::vector<std::string>{"The settings cannot be stored in " + file + ": Is a directory."});
   EXPECT_EQ(RegReadString("Author", "none"), "none");
 }
 

@@ -666,6 +666,25 @@ TEST_F(CloseOutput, ACloseDuringAReplayWritesTheSheetAsItStoodBefore) {
   }
 }
 
+// A size below one pixel, as typed on the command line, is told as the
+// picture asked for, with why it cannot be made; nothing is written.
+TEST_F(CloseOutput, ASizeBelowOnePixelIsToldAsThePictureAskedFor) {
+  const std::string path = env->Root + "out.bmp";
+  const std::pair<const char*, const char*> cases[] = {{"-5", "-5"}, {"1024", "0"}, {"0", "718"}, {"-1", "1"}};
+  for (const auto& [width, height] : cases) {
+    SCOPED_TRACE(std::string(width) + " x " + height);
+    env->Dialogs->Calls.clear();
+    w.reset();  // one window at a time: each binds and frees the codec
+    w = wintest::MakeWindow();
+    A::ProcessCommandLine(*w, {std::string("-w:") + width, std::string("-h:") + height, "-o:" + path});
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(env->Dialogs->Messages(),
+              std::vector<std::string>{path + ": a picture of " + width + " x " + height +
+                                       " pixels cannot be made: its width and height must be at least 1"});
+    EXPECT_FALSE(Exists(path));
+  }
+}
+
 TEST_F(CloseOutput, PictureThatCannotBeWrittenIsToldOnceAndTheWindowCloses) {
   A::FOutStrokePath(*w) = env->Root + "out.stk";
   A::FOutPicturePath(*w) = env->Root + "out.bmp";

@@ -427,24 +427,41 @@ TEST_F(StrokeFileCommands, AFailedOpenChangesNothing) {
 }
 
 // -s:g.stk, then g.stk opened from the dialog or as the sample, and the
-// open fails part-way: the close leaves g.stk whole and says why.
+// open fails: g.stk is no stroke file, another author's that may not be
+// opened, or one that fails part-way. The close leaves g.stk whole and says
+// why, on each road.
 TEST_F(StrokeFileCommands, TheCloseNeverWritesOverAFileWhoseOpenFailed) {
-  const std::string g = SaveDir() + "g.stk";
-  WriteWithRecord(g, 3, DamagedStamp(), 50);
-  const std::string before = ReadAll(g);
+  const std::string junk = SaveDir() + "junk.stk", damaged = SaveDir() + "damaged.stk";
+  TFileSpec theirs;
+  theirs.Author = "someone";
+  theirs.Permissions = 0xFFFFFFFE;  // others may not open it
   for (const char* road : {"open command", "sample command"}) {
-    SCOPED_TRACE(road);
-    NewWindow();
-    Script().Calls.clear();
-    AddLine(Doc(), 100, 600, 30);  // the sheet being written
-    ShowAll();
-    A::ProcessCommandLine(*w, {"-s:" + g});
-    ui::Protect([&] { road[0] == 'o' ? Open(g) : OpenSample(g); });
-    EXPECT_TRUE(w->close());
-    EXPECT_EQ(Messages(),
-              (std::vector<std::string>{g + ": not a BMP picture",
-                                        "message 1\n" + g + ": it could not be opened in this run, so it is not written over"}));
-    EXPECT_TRUE(ReadAll(g) == before) << "g.stk stays as it was";
+    // Anew for each road: one written over on a road would open on the next.
+    WriteBytes(junk, {'n', 'o', 't', ' ', 's', 't', 'k'});
+    WriteWithRecord(damaged, 3, DamagedStamp(), 50);
+    const struct {
+      const char* Name;
+      std::string Path, Shown;
+    } cases[] = {
+        {"not a stroke file", junk, "message 4"},
+        {"another author's file that may not be opened", WriteFile("theirs.stk", theirs), "message 11"},
+        {"an open that fails part-way", damaged, damaged + ": not a BMP picture"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(road) + ", " + c.Name);
+      const std::string before = ReadAll(c.Path);
+      NewWindow();
+      Script().Calls.clear();
+      AddLine(Doc(), 100, 600, 30);  // the sheet being written
+      ShowAll();
+      A::ProcessCommandLine(*w, {"-s:" + c.Path});
+      ui::Protect([&] { road[0] == 'o' ? Open(c.Path) : OpenSample(c.Path); });
+      EXPECT_TRUE(w->close());
+      EXPECT_EQ(Messages(), (std::vector<std::string>{c.Shown, "message 1\n" + c.Path +
+                                                                  ": it could not be opened in this run, so it is "
+                                                                  "not written over"}));
+      EXPECT_TRUE(ReadAll(c.Path) == before) << "the file stays as it was";
+    }
   }
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/HangGuard.h"
+
 namespace hostile {
 
 inline long long StatusBytes(const char* field) {
@@ -58,7 +60,7 @@ inline long long PeakGrowth(const std::function<void()>& work) {
 // time is released by a writer opening it, and Blocked() says so.
 class TFifo {
  public:
-  explicit TFifo(std::string path, std::chrono::seconds grace = std::chrono::seconds(120))
+  explicit TFifo(std::string path, std::chrono::milliseconds grace = testwait::kHangGuard)
       : FPath(std::move(path)) {
     FMade = ::mkfifo(FPath.c_str(), 0600) == 0;
     FWatch = std::thread([this, grace] {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "PictureFiles.h"
@@ -350,9 +352,7 @@ TBitmap Blobs(int w, int h, unsigned seed, int percentWhite) {
   return b;
 }
 
-}  // namespace
-
-TEST(CanvasFloodFill, MatchesAPlainFillOnAwkwardBitmaps) {
+void ExpectFillsMatchThePlainFill() {
   struct Case {
     const char* what;
     TBitmap bitmap;
@@ -398,6 +398,24 @@ TEST(CanvasFloodFill, MatchesAPlainFillOnAwkwardBitmaps) {
   sheet.Canvas().FloodFill(2000, 1400, sheet.Pixel(2000, 1400), TFillStyle::fsSurface);
   ReferenceFill(expected, 2000, 1400, expected.Pixel(2000, 1400), TFillStyle::fsSurface, kBlue);
   EXPECT_TRUE(std::memcmp(sheet.Bits(), expected.Bits(), sheet.ImageSize()) == 0);
+}
+
+}  // namespace
+
+// On each width of registers the fill may take, not only the widest this
+// processor has.
+TEST(CanvasFloodFill, MatchesAPlainFillOnAwkwardBitmaps) {
+  struct TWidest {
+    ~TWidest() { UseFillRegisters(-1); }
+  } widest;
+  for (const int registers : {32, 16, 0}) {
+    if (!UseFillRegisters(registers)) {
+      std::printf("no %d-byte registers here: that fill is not tried\n", registers);
+      continue;
+    }
+    SCOPED_TRACE(registers ? std::to_string(registers) + "-byte registers" : "plain bytes");
+    ExpectFillsMatchThePlainFill();
+  }
 }
 
 TEST(CanvasFloodFill, WholeWorkBitmapWithoutRecursion) {

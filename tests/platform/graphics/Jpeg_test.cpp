@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <malloc.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "PictureFiles.h"
+#include "platform/graphics/PictureFile.h"
 #include "tests/support/HostileFiles.h"
 
 namespace {
@@ -299,4 +306,87 @@ TEST(Jpeg, PictureBeyondTheBudgetIsRefusedBeforeItsPixels) {
       EXPECT_NE(std::string(e.what()).find(size), std::string::npos) << e.what();
     }
   }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The program's malloc and realloc pass through here, so a test can play a
+// machine without memory for large blocks (the sanitizer build keeps its
+// own allocator).
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_realloc(void* p, std::size_t size);
+
+namespace {
+std::atomic<std::size_t> gRefusedFrom{SIZE_MAX};
+}  // namespace
+
+extern "C" void* malloc(std::size_t size) noexcept {
+  if (size >= gRefusedFrom.load(std::memory_order_relaxed)) return errno = ENOMEM, nullptr;
+  return __libc_malloc(size);
+}
+
+extern "C" void* realloc(void* p, std::size_t size) noexcept {
+  if (size >= gRefusedFrom.load(std::memory_order_relaxed)) return errno = ENOMEM, nullptr;
+  return __libc_realloc(p, size);
+}
+
+namespace {
+
+// While it lives, every request for `bytes` or more fails.
+class TRefuseBlocksFrom {
+ public:
+  explicit TRefuseBlocksFrom(std::size_t bytes) { gRefusedFrom = bytes; }
+  ~TRefuseBlocksFrom() { gRefusedFrom = SIZE_MAX; }
+};
+
+// What the heap holds for the program, its mapped blocks included.
+long long HeapInUse() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return (long long)(m.uordblks + m.hblkhd);
+}
+
+// Noise, which JPEG cannot shrink much: megabytes of coded data.
+TBitmap Noise(int w, int h) {
+  TBitmap b(w, h);
+  unsigned seed = 1;
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = b.ScanLine(y);
+    for (int i = 0; i < 3 * w; ++i) row[i] = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+  }
+  return b;
+}
+
+}  // namespace
+#endif
+
+// An encode that runs out of memory part-way gives back everything it took,
+// libjpeg's state and the block the coded data grew in, failure after
+// failure; with room again the encode works.
+TEST(Jpeg, AnEncodeOutOfMemoryGivesBackWhatItTook) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator cannot be made to refuse blocks here";
+#else
+  const TBitmap noise = Noise(2000, 1500);
+  const std::size_t coded = TEncodedPicture::Jpeg(noise, 90, "big.jpg").Size();
+  constexpr std::size_t kRefused = 3 << 19;  // 1.5 MiB
+  ASSERT_GT(coded, kRefused) << "the coded data must outgrow what memory allows";
+  constexpr int kTries = 8;
+  std::vector<std::string> errors;
+  errors.reserve(kTries);
+  const long long before = HeapInUse();
+  {
+    const TRefuseBlocksFrom refuse(kRefused);
+    for (int i = 0; i < kTries; ++i) {
+      try {
+        TEncodedPicture::Jpeg(noise, 90, "big.jpg");
+      } catch (const EPictureError& e) {
+        errors.emplace_back(e.what());
+      }
+    }
+  }
+  const long long kept = HeapInUse() - before;
+  ASSERT_EQ(errors.size(), std::size_t(kTries)) << "each encode fails for lack of memory";
+  EXPECT_EQ(errors[0].rfind("big.jpg: ", 0), 0u) << errors[0];
+  EXPECT_LT(kept, 64 << 10) << "bytes kept after " << kTries << " failures";
+  EXPECT_EQ(TEncodedPicture::Jpeg(noise, 90, "big.jpg").Size(), coded);
+#endif
 }

@@ -143,6 +143,18 @@ TEST_F(FormTest, ModalResults) {
   }
 }
 
+// A modal run's guard allows as long as the waits inside its script do, so
+// a script that waits on a busy machine is not cut short.
+TEST_F(FormTest, AModalRunsGuardAllowsTheHangGuardsTime) {
+  TCountingForm form;
+  int allowed = -1;
+  RunModal(form, [&] {
+    if (const auto* guard = form.findChild<QTimer*>(kModalGuardName)) allowed = guard->interval();
+    form.Close();
+  });
+  EXPECT_GE(allowed, testwait::kHangGuardMs);
+}
+
 // The keypad's Enter on a focused button clicks that button, as Enter does;
 // Enter with a modifier is no Enter.
 TEST_F(FormTest, KeypadEnterOnAFocusedButtonClicksIt) {

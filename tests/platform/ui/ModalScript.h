@@ -1,7 +1,8 @@
 #pragma once
 // Drives a form's modal run from inside it: the script runs once the run has
-// started; a run the script does not end is cancelled after a while, so a
-// failing test cannot hang.
+// started; a run the script does not end is cancelled after the hang guard's
+// time (which the script's own waits allow too), so a failing test cannot
+// hang. The guard is the form's child named kModalGuardName.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,10 +10,14 @@
 #include <functional>
 
 #include "platform/ui/Form.h"
+#include "tests/support/HangGuard.h"
 
-inline int RunModal(ui::TForm& form, const std::function<void()>& script, int timeoutMs = 10000) {
+inline constexpr const char* kModalGuardName = "modal run guard";
+
+inline int RunModal(ui::TForm& form, const std::function<void()>& script, int timeoutMs = testwait::kHangGuardMs) {
   QTimer::singleShot(0, &form, [script] { script(); });
-  QTimer guard;
+  QTimer guard(&form);
+  guard.setObjectName(kModalGuardName);
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, &form, [&form] {
     ADD_FAILURE() << "the modal run did not end";
