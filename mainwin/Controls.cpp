@@ -37,8 +37,17 @@ QImage ToQImage(const TBitmap& bitmap, const QRect& rect) {
 bool TMouseEvents::Deliver(QObject* sender, QEvent* event, QWidget* widget) {
   const auto type = event->type();
   const bool press = ui::IsPress(event);
+  // Hidden, it gets no release for the press it took.
+  if (type == QEvent::Hide) FPressed = false;
   if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
   auto* e = static_cast<QMouseEvent*>(event);
+  if (type == QEvent::MouseButtonRelease) {
+    const bool pressed = FPressed;
+    if (e->buttons() == Qt::NoButton) FPressed = false;
+    if (!pressed) return false;
+  }
+  // Before the handler, which may hide the control.
+  if (press) FPressed = OnMouseDown || OnClick || OnMouseUp;
   const int x = int(e->position().x()), y = int(e->position().y());
   using ui::ButtonOf, ui::ShiftOf;
   bool ran = false;

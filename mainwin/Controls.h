@@ -36,7 +36,10 @@ using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, i
 using TWndMethod = std::function<void(ui::TMessage& message)>;
 
 // Mouse callbacks shared by every control. The second press of a double
-// click runs OnMouseDown as the first does.
+// click runs OnMouseDown as the first does. A release runs OnMouseUp and
+// OnClick only on the control that took its press: Qt gives the release to
+// whatever lies under the pointer when the control that took the press
+// went away meanwhile.
 struct TMouseEvents {
   TNotifyEvent OnClick;
   TMouseEvent OnMouseDown;
@@ -44,6 +47,9 @@ struct TMouseEvents {
   TMouseEvent OnMouseUp;
   // Runs the callback that belongs to a Qt mouse event; true when one ran.
   bool Deliver(QObject* sender, QEvent* event, QWidget* widget);
+
+ private:
+  bool FPressed = false;  // took the press whose release is to come
 };
 
 // A control with a window procedure. Every event passes WindowProc, which is

@@ -56,6 +56,9 @@ void TZumo3Win::UnregisterHotKeys() {
 void TZumo3Win::AppMessage(ui::TMessage& message, bool& handled) {
   if (message.Msg != ui::WM_HOTKEY) return;
   handled = true;
+  // The calibration and the grid chooser hold the window as a dialog would:
+  // a key would act on the sheet behind them.
+  if (FCalibrating || !GridPanel->isHidden()) return;
   const auto id = std::int32_t(message.WParam);
   if (id == FHotKeyIds[kRateUp]) {
     if (FReplayRate < 20) ++FReplayRate;

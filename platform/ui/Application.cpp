@@ -4,8 +4,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QStyleHints>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/shell/ProcessSignals.h"
 #include "platform/ui/Dialogs.h"
@@ -30,21 +32,42 @@ void HandleUnknownException() {
 
 namespace {
 
-// The control that took the last first press, and where it stood then.
-struct TFirstPress {
+// A run of quick presses: each of one button, within the double-click time
+// and distance of the one before. Qt makes only the second a double click
+// (the third is a plain press again, the fourth a double click), so the run
+// is told by the presses' times.
+struct TPressRun {
+  // The control that took the run's first press, and where it stood then.
   QPointer<QObject> Control;
   QPointF Origin;
-  // A second press refused: its moves and its release go nowhere either.
+  // The last press of the run, on the screen.
+  QPointF At;
+  quint64 Time = 0;
+  Qt::MouseButton Button = Qt::NoButton;
+  // A press of the run refused: its moves and its release go nowhere either.
   bool Refusing = false;
 };
 
-TFirstPress& FirstPress() {
-  static TFirstPress press;
-  return press;
+TPressRun& Run() {
+  static TPressRun run;
+  return run;
 }
 
-// Whether a mouse event for a widget is the second press of a double click
-// (or follows one) that the widget must not see.
+// Whether a press follows the run's last one quickly enough, and near
+// enough, to belong to it. A press without a time (one that code made) or
+// with a time before the last belongs to none.
+bool Quick(const TPressRun& run, const QMouseEvent* e) {
+  const QStyleHints* hints = QGuiApplication::styleHints();
+  const QPointF moved = e->globalPosition() - run.At;
+  const qreal distance = hints->mouseDoubleClickDistance();
+  return e->timestamp() != 0 && e->button() == run.Button &&
+         e->timestamp() - run.Time < quint64(hints->mouseDoubleClickInterval()) && std::abs(moved.x()) <= distance &&
+         std::abs(moved.y()) <= distance;
+}
+
+// Whether a mouse event for a widget is a later press of a quick run (or
+// follows one) that the widget must not see: each press after the first
+// counts only on the control that took the first, where it stood then.
 bool RefusedPress(QObject* receiver, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove &&
@@ -52,20 +75,24 @@ bool RefusedPress(QObject* receiver, QEvent* event) {
     return false;
   if (!receiver->isWidgetType()) return false;  // the window's own share, before Qt picks the widget
   auto* e = static_cast<QMouseEvent*>(event);
-  TFirstPress& first = FirstPress();
+  TPressRun& run = Run();
   const QPointF origin = e->globalPosition() - e->position();
-  switch (type) {
-    case QEvent::MouseButtonPress:
-      first = {receiver, origin, false};
-      return false;
-    case QEvent::MouseButtonDblClick:
-      first.Refusing = first.Control != receiver || first.Origin != origin;
-      return first.Refusing;
-    default:
-      if (!first.Refusing) return false;
-      if (e->buttons() == Qt::NoButton) first.Refusing = false;  // the refused press is over
-      return type == QEvent::MouseButtonRelease || first.Refusing;
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+    // A double click is Qt's own pairing, also one that code made.
+    const bool later = type == QEvent::MouseButtonDblClick || Quick(run, e);
+    run.At = e->globalPosition();
+    run.Time = e->timestamp();
+    run.Button = e->button();
+    if (!later) {
+      run.Control = receiver;
+      run.Origin = origin;
+    }
+    run.Refusing = later && (run.Control != receiver || run.Origin != origin);
+    return run.Refusing;
   }
+  if (!run.Refusing) return false;
+  if (e->buttons() == Qt::NoButton) run.Refusing = false;  // the refused press is over
+  return type == QEvent::MouseButtonRelease || run.Refusing;
 }
 
 }  // namespace

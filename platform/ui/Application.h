@@ -1,7 +1,7 @@
 #pragma once
 // The application's exception handler: an error raised in an event handler
-// is shown in a message box and the program goes on. The second press of a
-// double click kept to the control that took the first. The stop request of
+// is shown in a message box and the program goes on. The later presses of
+// a quick run kept to the control that took the first. The stop request of
 // the system or of the desktop session, and the modal runs it ends. The
 // program's arguments as they came.
 #include <QApplication>
@@ -31,12 +31,13 @@ void Protect(F&& handler) {
 }
 
 // QApplication with a last line of defence: an exception that escapes an
-// event handler not wrapped by Protect is shown the same way. The second
-// press of a double click (and what follows it up to its release) reaches
-// a control only when that control took the first press and has not moved
-// since: a first press that opened, moved or closed a panel has put
-// something else under the pointer, which must not take it. It keeps the
-// arguments that Qt left, as bytes.
+// event handler not wrapped by Protect is shown the same way. In a run of
+// quick presses (two, three or more, each within the double-click time and
+// distance of the one before) every press after the first (and what
+// follows it up to its release) reaches a control only when that control
+// took the first press and has not moved since: a first press that opened,
+// moved or closed a panel has put something else under the pointer, which
+// must not take it. It keeps the arguments that Qt left, as bytes.
 class TApplication : public QApplication {
  public:
   TApplication(int& argc, char** argv);

@@ -317,6 +317,59 @@ TEST(Controls, QuickSecondPressIsAPressOfEveryControl) {
   }
 }
 
+// A release acts only on the control that took its press: Qt gives it to
+// whatever lies under the pointer once the control that took the press has
+// gone (or when a quick press was refused), and a release there must not
+// click or end a drag there.
+TEST(Controls, AReleaseActsOnlyWhereItsPressWasTaken) {
+  TWinControl panel(nullptr), replaced(nullptr);
+  const TWndMethod old = replaced.DefaultWndProc();
+  replaced.WindowProc = [old](ui::TMessage& m) { old(m); };
+  TImageControl image(nullptr, 0, 0, 50, 50);
+  TShape shape(nullptr);
+  struct TCase {
+    const char* Name;
+    QWidget* Widget;
+    TMouseEvents& Mouse;
+  } const cases[] = {
+      {"panel", &panel, panel.Mouse},
+      {"replaced procedure", &replaced, replaced.Mouse},
+      {"image", &image, image.Mouse},
+      {"shape", &shape, shape.Mouse},
+  };
+  const auto send = [](QWidget* widget, QEvent::Type type) {
+    const bool release = type == QEvent::MouseButtonRelease;
+    QMouseEvent e(type, QPointF(12, 34), widget->mapToGlobal(QPointF(12, 34)), Qt::LeftButton,
+                  release ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Widget->resize(50, 50);
+    c.Widget->show();
+    int ups = 0, clicks = 0;
+    c.Mouse.OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++ups; };
+    c.Mouse.OnClick = [&](TObject*) { ++clicks; };
+    send(c.Widget, QEvent::MouseButtonRelease);  // its press went elsewhere
+    EXPECT_EQ(ups, 0);
+    EXPECT_EQ(clicks, 0);
+    send(c.Widget, QEvent::MouseButtonPress);  // taken, then the control hidden and back
+    c.Widget->hide();
+    c.Widget->show();
+    send(c.Widget, QEvent::MouseButtonRelease);
+    EXPECT_EQ(ups, 0);
+    EXPECT_EQ(clicks, 0);
+    send(c.Widget, QEvent::MouseButtonPress);
+    send(c.Widget, QEvent::MouseButtonRelease);
+    EXPECT_EQ(ups, 1);
+    EXPECT_EQ(clicks, 1);
+    send(c.Widget, QEvent::MouseButtonRelease);  // one release to a press
+    EXPECT_EQ(ups, 1);
+    EXPECT_EQ(clicks, 1);
+    c.Widget->hide();
+  }
+}
+
 namespace {
 
 // Pixels of the label ink (dark) inside a hit area of a skin picture.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "dialogs/LoginDialog.h"
 #include "engine/SettingsStore.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/HotKeys.h"
+#include "tests/mainwin/PaperViewKit.h"
 #include "tests/mainwin/support/WindowAccess.h"
 #include "tests/mainwin/support/WindowFixture.h"
 #include "tests/support/OrdinaryUser.h"
@@ -643,6 +645,55 @@ TEST(MainWindow, HotKeysDoNothingUnderTheProgramsDialogs) {
   ui::DispatchHotKey(A::FHotKeyIds(*w)[3]);
   QCoreApplication::sendPostedEvents(qApp, ui::TMessageEvent::kType);
   EXPECT_EQ(A::FReplayRate(*w), 5);
+}
+
+// The calibration and the grid chooser hold the window as a dialog does:
+// Ctrl+B would step the sheet back under the target and Ctrl+O open a
+// stroke file over the chooser. No hot key acts while either shows, and
+// once it ends the keys work again.
+TEST(MainWindow, HotKeysDoNothingInTheProgramsOwnModes) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TZumo3Win&)> Start, End;
+  };
+  const TCase cases[] = {
+      {"calibration", [](TZumo3Win& w) { w.WriteCenterCheckExecute(nullptr); },
+       [](TZumo3Win& w) { w.ImgTmpClick(nullptr); }},
+      {"grid chooser",
+       [](TZumo3Win& w) {
+         A::FWritingEnabled(w) = true;
+         w.ShowControlExecute(nullptr);
+         w.ToggleGridChooser();
+       },
+       [](TZumo3Win& w) { w.ToggleGridChooser(); }},
+  };
+  enum { kPrev = 0, kRateUp = 3, kOpen = 6 };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWindowEnv env;
+    auto w = MakeWindow();
+    TPenReplay2& doc = *A::FDocument(*w);
+    for (int i = 0; i < 8; ++i) viewtest::AddLine(doc, 100, 20 + 30.0f * float(i), 5);
+    w->PlayerBar->SetMax(8);
+    w->PlayerBar->SetPosition(8);
+    w->PlayerBar->SetSelEnd(8);
+    A::FReplayRate(*w) = 4;
+    const auto press = [&](int slot) {
+      ui::DispatchHotKey(A::FHotKeyIds(*w)[slot]);
+      QCoreApplication::sendPostedEvents(qApp, ui::TMessageEvent::kType);
+    };
+    c.Start(*w);
+    for (int slot : {kPrev, kOpen, kRateUp}) press(slot);
+    EXPECT_EQ(w->PlayerBar->Position(), 8);
+    EXPECT_TRUE(env.Dialogs->Calls.empty()) << "a dialog opened";
+    EXPECT_EQ(A::FReplayRate(*w), 4);
+    c.End(*w);
+    press(kPrev);
+    EXPECT_EQ(w->PlayerBar->Position(), 7);
+    press(kOpen);
+    EXPECT_EQ(env.Dialogs->Calls.size(), 1u);
+    EXPECT_TRUE(!env.Dialogs->Calls.empty() && env.Dialogs->Calls.back().Kind == ui::TDialogCall::Open);
+  }
 }
 
 TEST(MainWindow, DeactivationStopsWritingTheTimerAndTheHotKeys) {

@@ -3,8 +3,10 @@
 // the panels, and the pixels the skin painting leaves on the panels.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWheelEvent>
 #include <functional>
+#include <ostream>
 
 #include "mainwin/SkinLayout.h"
 #include "tests/mainwin/PaperViewKit.h"
@@ -51,6 +53,25 @@ class Panels : public TViewFixture {
     w->ShowControlExecute(nullptr);
   }
   bool Shown(QWidget* panel) { return !panel->isHidden(); }
+  // A new window with 3 strokes, shown at the 1024 x 768 its panels are laid
+  // out for (the test screen is smaller), for presses to reach it as the
+  // window system gives them.
+  void ShownWhole() {
+    w = wintest::MakeWindow();
+    Strokes(3);
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), 120000));
+    const QRect whole(0, 0, 1024, 768);
+    // Out of its maximized state first, which the platform takes in turn.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          if (w->geometry() == whole) return true;
+          w->setWindowState(Qt::WindowNoState);
+          w->setGeometry(whole);
+          return false;
+        },
+        120000));
+  }
   TBitmap& ControlSurface() { return A::FControlPanelCanvas(*w)->Surface(); }
   TBitmap& PlaySurface() { return A::FPlayPanelCanvas(*w)->Surface(); }
 };
@@ -265,6 +286,78 @@ TEST_F(Panels, DoubleClickPressesOnlyWhatTookTheFirstPress) {
   uitest::QuickClicksAt(w.get(), {620, 738});  // |<
   uitest::QuickClicksAt(w.get(), {740, 738});  // >
   EXPECT_EQ(Position(), 2);
+}
+
+// What a press leaves that the cases of a run of quick presses look at.
+struct TAfterPresses {
+  int Dialogs = 0, Closes = 0, Position = 0;
+  float Zoom = 0;
+  bool Replaying = false, ControlPanel = false, ZoomPanel = false, ZoomOpen = false, GridPanel = false;
+  bool operator==(const TAfterPresses&) const = default;
+};
+
+void PrintTo(const TAfterPresses& a, std::ostream* out) {
+  *out << a.Dialogs << " dialogs, " << a.Closes << " closes, position " << a.Position << ", zoom " << a.Zoom
+       << (a.Replaying ? ", replaying" : "") << (a.ControlPanel ? ", control panel" : "")
+       << (a.ZoomPanel ? ", overview" : "") << (a.ZoomOpen ? ", overview unfolded" : ", overview folded")
+       << (a.GridPanel ? ", grid chooser" : "");
+}
+
+// Three and four presses 80 ms apart, as the window system gives them, on a
+// place whose first press opens, unfolds, closes or hides a panel: every
+// press after the first would land on what now lies under the pointer (Close,
+// a dialog, a zoom step, the play bar during the replay), which must not
+// take it; the window is left as one press leaves it. On a control that
+// stays, each press counts.
+TEST_F(Panels, QuickRunsOfPressesPressOnlyWhatTookTheFirst) {
+  struct TCase {
+    const char* Name;
+    QPoint At;  // in the window
+    std::function<void()> Before;
+  };
+  const auto writing = [&] { A::FWritingEnabled(*w) = true; };
+  const TCase cases[] = {
+      {"Panel's top strip, then Close", {940, 718}, writing},
+      {"Panel, then Picture below", {940, 744}, writing},
+      {"Panel, then Print below", {870, 750}, writing},
+      {"folded overview title, then 200 %", {850, 631},
+       [&] {
+         OpenPanels();
+         Press(w->ZoomPanel, 100, 5);
+       }},
+      {"grid chooser's OK, then 800 %", {972, 624},
+       [&] {
+         OpenPanels();
+         w->ToggleGridChooser();
+       }},
+      {"Play, then the play bar", {425, 749}, [&] { OpenPanels(); }},
+  };
+  const auto pressed = [&](const TCase& c, int presses) {
+    ShownWhole();
+    env->Dialogs->Calls.clear();
+    TCloseLog closes;
+    w->installEventFilter(&closes);
+    c.Before();
+    uitest::ClicksAt(w.get(), c.At, presses, 80);
+    w->removeEventFilter(&closes);
+    return TAfterPresses{int(env->Dialogs->Calls.size()), closes.closes, Position(), A::FZoom(*w),
+                         A::FReplaying(*w), Shown(w->ControlPanel), Shown(w->ZoomPanel), A::FZoomPanelOpen(*w),
+                         Shown(w->GridPanel)};
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TAfterPresses once = pressed(c, 1);
+    EXPECT_NE(once, pressed(c, 0)) << "the first press did nothing";
+    for (int presses : {3, 4}) EXPECT_EQ(pressed(c, presses), once) << presses << " presses";
+  }
+  // Quick presses on one control stay presses of it.
+  for (int presses : {2, 3}) {
+    SCOPED_TRACE(presses);
+    ShownWhole();
+    uitest::ClicksAt(w.get(), {620, 738}, 1, 80);  // |<
+    uitest::ClicksAt(w.get(), {740, 738}, presses, 80);  // >
+    EXPECT_EQ(Position(), presses);
+  }
 }
 
 TEST_F(Panels, ZoomPanelFoldsAndPicks) {
