@@ -12,6 +12,7 @@
 
 #include "engine/ItemsBudget.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphics.h"
 
 // One pen sample in paper pixels; radius 0 after the first point ends a stroke.
@@ -94,9 +95,13 @@ class TStampMask {
   int Height() const { return FHeight; }
   std::size_t RowBytes() const { return std::size_t(FWidth / 8); }
   const std::uint8_t* Row(int y) const { return FBits.data() + std::size_t(y) * RowBytes(); }
-  // The picture in 24-bit pixels, made for drawing and kept until another
-  // mask is drawn on this thread, so that a mask's placements in a row make
-  // it once.
+  // The colour of its ink.
+  static constexpr TColor kInk = RGB(255, 0, 0);
+  // The mask as the canvas draws it, ink where a bit is set; drawn so, a
+  // mask as large as a picture may be never takes 24 bits a pixel.
+  TBitRows Bits() const { return {FWidth, FHeight, RowBytes(), FBits.data()}; }
+  // The picture in 24-bit pixels, kept until another mask's is made on this
+  // thread, so that a mask's placements in a row make it once.
   TBitmap* Picture() const;
 
  private:
@@ -120,7 +125,8 @@ class TStampData2 : public TVEXAPenData {
     FType = kStamp2;
   }
 
-  // The picture to draw: FPicture, or FMask's pixels; null when neither.
+  // The picture: FPicture, or FMask's pixels; null when neither. A mask
+  // alone is drawn from its bits.
   TBitmap* Picture() const { return FPicture ? FPicture.get() : FMask ? FMask->Picture() : nullptr; }
   int PictureWidth() const { return FPicture ? FPicture->Width() : FMask ? FMask->Width() : 0; }
   int PictureHeight() const { return FPicture ? FPicture->Height() : FMask ? FMask->Height() : 0; }
