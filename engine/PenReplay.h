@@ -174,10 +174,15 @@ class TPenReplay {
   // Whether the sheet could take a point (the stroke's end kept in
   // reserve, so that a stroke begun can always end), a placement of
   // picture, or a fill, and still be saved and read back whole: commands
-  // ask before they change anything. The adders themselves never refuse.
+  // ask before they change anything. Counted as the sheet will stand with
+  // the new item, which drops every item after the current one. The adders
+  // themselves never refuse.
   bool CanAddPoint() const;
   bool CanAddStamp2(const TBitmap& picture) const;
   bool CanAddFillCmd() const;
+  // Whether picture (null: an empty one) may become the background of the
+  // sheet as it stands, with every item it holds.
+  bool CanSetBackground(const TBitmap* picture) const;
   // What the items take, as the stroke-file reader counts it (with every
   // item after the current one until a new item drops them).
   const stroke_image::TItemsCost& ItemsCost() const { return FItemsCost; }
@@ -213,13 +218,18 @@ class TPenReplay {
   TStrokeData* StrokeInProgress() const;
   std::shared_ptr<TBitmap> SamePicture(const TBitmap& picture) const;
   void LinkStamp2(std::shared_ptr<TBitmap> picture, float x, float y, float width, float height);
-  bool Fits(const stroke_image::TItemsCost& more) const;
-  stroke_image::TItemsCost Charge(const TVEXAPenData* item);
+  // The pictures whose memory a count holds, each once.
+  using TCharged = std::unordered_set<const void*>;
+  // Whether the items the sheet keeps (through the current one where the
+  // new item cuts the rest), the background, and more(the pictures those
+  // items hold) fit the budget.
+  template <class F>
+  bool Fits(bool cuts, F&& more) const;
+  static stroke_image::TItemsCost Charge(const TVEXAPenData* item, TCharged& charged);
   void Recount();
 
   stroke_image::TItemsCost FItemsCost;
-  // The pictures whose memory FItemsCost counts, each once.
-  std::unordered_set<const void*> FCharged;
+  TCharged FCharged;
 };
 
 class TPenReplay2 : public TPenReplay {
@@ -234,6 +244,10 @@ class TPenReplay2 : public TPenReplay {
 
   // Stroke file operations (StrokeFile.cpp).
   int EstimateFileSize(int step);
+  // 0 saved; 1 failed, with errno saying why; kSaveRefused when the file
+  // it would write could not be read back whole, before anything is
+  // written.
+  static constexpr int kSaveRefused = 2;
   int SaveToFile(const std::string& path, int step, const char* author, const char* password);
   int SaveToFileDefault(const std::string& path);
   int LoadFromFile(const std::string& path);
