@@ -165,7 +165,9 @@ TEST_F(MaskedStamps, ASmallFileOfLargePicturesOpensWithinBoundedMemory) {
   }
   constexpr long long kPeak = 700'000'000;
   const long long held = hostile::StatusBytes("VmRSS");
+#if !defined(__SANITIZE_ADDRESS__)
   ASSERT_LT(held, kPeak / 2);
+#endif
   long long peak = -1;
   // 0 read and drawn, 1 not read whole, 2 something was said.
   const int result = hostile::InBoundedChild(
@@ -178,7 +180,9 @@ TEST_F(MaskedStamps, ASmallFileOfLargePicturesOpensWithinBoundedMemory) {
       &peak);
   std::printf("peak of the open: %lld bytes\n", peak);
   EXPECT_EQ(result, 0) << "-1 out of memory, 1 not read whole, 2 a message";
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(peak, kPeak);
+#endif
 }
 
 }  // namespace
