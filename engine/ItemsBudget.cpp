@@ -14,6 +14,16 @@ namespace {
 // reader's).
 constexpr std::uint64_t kHeapOverhead = 16;
 constexpr std::uint64_t kSharedOverhead = 64;
+// A picture the reader refuses for its size, at the size it reads it, is
+// one no sheet can hold: it costs more than any budget.
+constexpr std::uint64_t kRefused = std::uint64_t(1) << 40;
+
+std::uint64_t PixelBytes(std::uint64_t width, std::uint64_t height) {
+  return ((width * 3 + 3) & ~std::uint64_t(3)) * height;
+}
+std::uint64_t Readable(std::uint64_t width, std::uint64_t height) {
+  return PixelBytes(width, height) <= kPictureBudget ? 0 : kRefused;
+}
 
 }  // namespace
 
@@ -30,12 +40,12 @@ TItemsCost Stamp(std::uint64_t pictureImageBytes) {
 }
 
 TItemsCost BmpPicture(std::uint64_t width, std::uint64_t height) {
-  const std::uint64_t stride = (width * 3 + 3) & ~std::uint64_t(3);
-  return {stride * height + sizeof(TBitmap) + kHeapOverhead + kSharedOverhead, 0};
+  return {PixelBytes(width, height) + Readable(width, height) + sizeof(TBitmap) + kHeapOverhead + kSharedOverhead, 0};
 }
 
+// The reader takes a mask's picture at its whole width in bytes.
 TItemsCost Mask(std::uint64_t w8, std::uint64_t h) {
-  return {w8 / 8 * h + sizeof(TStampMask) + kHeapOverhead + kSharedOverhead, 0};
+  return {w8 / 8 * h + Readable(w8, h) + sizeof(TStampMask) + kHeapOverhead + kSharedOverhead, 0};
 }
 
 TItemsCost Fill() { return {sizeof(TFillCmdData) + kHeapOverhead, 8 + 8}; }

@@ -50,10 +50,11 @@ TItemsCost Spread();
 // the picture's memory (one picture serves every placement).
 TItemsCost Stamp(std::uint64_t pictureImageBytes);
 // The picture of a BMP stamp of width x height pixels (its stream counts
-// with each placement).
+// with each placement). A picture beyond the picture budget, as the reader
+// takes it, costs more than any sheet may hold.
 TItemsCost BmpPicture(std::uint64_t width, std::uint64_t height);
 // The memory of the mask of a masked stamp w8 pixels wide and h high
-// (w8 / 8 bytes a row).
+// (w8 / 8 bytes a row); the reader takes its picture as w8 x h pixels.
 TItemsCost Mask(std::uint64_t w8, std::uint64_t h);
 // A flood fill.
 TItemsCost Fill();

@@ -210,10 +210,10 @@ void TPenReplay::LinkItem(TVEXAPenData* item) {
   if (cut)
     Recount();
   else
-    FItemsCost += Charge(item);
+    FItemsCost += Charge(item, FCharged);
 }
 
-stroke_image::TItemsCost TPenReplay::Charge(const TVEXAPenData* item) {
+stroke_image::TItemsCost TPenReplay::Charge(const TVEXAPenData* item, TCharged& charged) {
   namespace cost = stroke_image::cost;
   switch (item->Kind()) {
     case TVEXAPenData::kStroke: {
@@ -227,7 +227,7 @@ stroke_image::TItemsCost TPenReplay::Charge(const TVEXAPenData* item) {
       const TBitmap* p = static_cast<const TStampData*>(item)->FPicture.get();
       const TBitmap bare;
       stroke_image::TItemsCost c = cost::Stamp((p ? *p : bare).StreamSize());
-      if (p && FCharged.insert(p).second)
+      if (p && charged.insert(p).second)
         c += cost::BmpPicture(std::uint64_t(p->Width()), std::uint64_t(p->Height()));
       return c;
     }
@@ -236,7 +236,7 @@ stroke_image::TItemsCost TPenReplay::Charge(const TVEXAPenData* item) {
       const std::uint64_t w8 = MaskWidth(s->PictureWidth()), h = std::uint64_t(s->PictureHeight());
       stroke_image::TItemsCost c = cost::Stamp(w8 / 8 * h);
       const void* picture = s->FPicture ? static_cast<const void*>(s->FPicture.get()) : s->FMask.get();
-      if (picture && FCharged.insert(picture).second) c += cost::Mask(w8, h);
+      if (picture && charged.insert(picture).second) c += cost::Mask(w8, h);
       return c;
     }
     case TVEXAPenData::kFill:
@@ -248,29 +248,61 @@ stroke_image::TItemsCost TPenReplay::Charge(const TVEXAPenData* item) {
 void TPenReplay::Recount() {
   FItemsCost = stroke_image::cost::Header();
   FCharged.clear();
-  for (const TVEXAPenData* item = FFirst; item; item = item->FNext) FItemsCost += Charge(item);
+  for (const TVEXAPenData* item = FFirst; item; item = item->FNext) FItemsCost += Charge(item, FCharged);
 }
 
-bool TPenReplay::Fits(const stroke_image::TItemsCost& more) const {
-  stroke_image::TItemsCost total = FItemsCost + more;
-  if (FBackground) total += stroke_image::cost::Background(FBackground->StreamSize());
+template <class F>
+bool TPenReplay::Fits(bool cuts, F&& more) const {
+  namespace cost = stroke_image::cost;
+  stroke_image::TItemsCost total;
+  if (!cuts || FCurrent == FLast) {
+    total = FItemsCost + more(FCharged);
+  } else {
+    // Stepped back: the new item cuts every one after the current one.
+    TCharged charged;
+    total = cost::Header();
+    for (const TVEXAPenData* item = FCurrent ? FFirst : nullptr; item; item = item->FNext) {
+      total += Charge(item, charged);
+      if (item == FCurrent) break;
+    }
+    total += more(charged);
+  }
+  if (FBackground) total += cost::Background(FBackground->StreamSize());
   return stroke_image::WithinBudget(total);
 }
 
 bool TPenReplay::CanAddPoint() const {
-  stroke_image::TItemsCost more = stroke_image::cost::Point() + stroke_image::cost::Point();
-  if (!FInStroke || !StrokeInProgress()) more += stroke_image::cost::Stroke() + stroke_image::cost::Spread();
-  return Fits(more);
+  namespace cost = stroke_image::cost;
+  // A point of the stroke in progress never cuts; a new stroke may.
+  const bool begins = !FInStroke || !StrokeInProgress();
+  return Fits(begins, [begins](const TCharged&) {
+    stroke_image::TItemsCost more = cost::Point() + cost::Point();
+    if (begins) more += cost::Stroke() + cost::Spread();
+    return more;
+  });
 }
 
 bool TPenReplay::CanAddStamp2(const TBitmap& picture) const {
-  const std::uint64_t w8 = MaskWidth(picture.Width()), h = std::uint64_t(picture.Height());
-  stroke_image::TItemsCost more = stroke_image::cost::Stamp(w8 / 8 * h);
-  if (!SamePicture(picture)) more += stroke_image::cost::Mask(w8, h);
-  return Fits(more);
+  namespace cost = stroke_image::cost;
+  const std::shared_ptr<TBitmap> same = SamePicture(picture);
+  return Fits(true, [&](const TCharged& charged) {
+    const std::uint64_t w8 = MaskWidth(picture.Width()), h = std::uint64_t(picture.Height());
+    stroke_image::TItemsCost more = cost::Stamp(w8 / 8 * h);
+    if (!same || !charged.count(same.get())) more += cost::Mask(w8, h);
+    return more;
+  });
 }
 
-bool TPenReplay::CanAddFillCmd() const { return Fits(stroke_image::cost::Fill()); }
+bool TPenReplay::CanAddFillCmd() const {
+  return Fits(true, [](const TCharged&) { return stroke_image::cost::Fill(); });
+}
+
+// Every item counts, those after the current one too: stepping on again
+// brings them back without a command.
+bool TPenReplay::CanSetBackground(const TBitmap* picture) const {
+  const TBitmap bare;
+  return stroke_image::WithinBudget(FItemsCost + stroke_image::cost::Background((picture ? *picture : bare).StreamSize()));
+}
 
 std::shared_ptr<TBitmap> TPenReplay::SamePicture(const TBitmap& picture) const {
   for (const TVEXAPenData* item = FFirst; item; item = item->FNext) {

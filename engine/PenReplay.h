@@ -12,6 +12,7 @@
 
 #include "engine/ItemsBudget.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphics.h"
 
 // One pen sample in paper pixels; radius 0 after the first point ends a stroke.
@@ -94,9 +95,13 @@ class TStampMask {
   int Height() const { return FHeight; }
   std::size_t RowBytes() const { return std::size_t(FWidth / 8); }
   const std::uint8_t* Row(int y) const { return FBits.data() + std::size_t(y) * RowBytes(); }
-  // The picture in 24-bit pixels, made for drawing and kept until another
-  // mask is drawn on this thread, so that a mask's placements in a row make
-  // it once.
+  // The colour of its ink.
+  static constexpr TColor kInk = RGB(255, 0, 0);
+  // The mask as the canvas draws it, ink where a bit is set; drawn so, a
+  // mask as large as a picture may be never takes 24 bits a pixel.
+  TBitRows Bits() const { return {FWidth, FHeight, RowBytes(), FBits.data()}; }
+  // The picture in 24-bit pixels, kept until another mask's is made on this
+  // thread, so that a mask's placements in a row make it once.
   TBitmap* Picture() const;
 
  private:
@@ -120,7 +125,8 @@ class TStampData2 : public TVEXAPenData {
     FType = kStamp2;
   }
 
-  // The picture to draw: FPicture, or FMask's pixels; null when neither.
+  // The picture: FPicture, or FMask's pixels; null when neither. A mask
+  // alone is drawn from its bits.
   TBitmap* Picture() const { return FPicture ? FPicture.get() : FMask ? FMask->Picture() : nullptr; }
   int PictureWidth() const { return FPicture ? FPicture->Width() : FMask ? FMask->Width() : 0; }
   int PictureHeight() const { return FPicture ? FPicture->Height() : FMask ? FMask->Height() : 0; }
@@ -168,10 +174,15 @@ class TPenReplay {
   // Whether the sheet could take a point (the stroke's end kept in
   // reserve, so that a stroke begun can always end), a placement of
   // picture, or a fill, and still be saved and read back whole: commands
-  // ask before they change anything. The adders themselves never refuse.
+  // ask before they change anything. Counted as the sheet will stand with
+  // the new item, which drops every item after the current one. The adders
+  // themselves never refuse.
   bool CanAddPoint() const;
   bool CanAddStamp2(const TBitmap& picture) const;
   bool CanAddFillCmd() const;
+  // Whether picture (null: an empty one) may become the background of the
+  // sheet as it stands, with every item it holds.
+  bool CanSetBackground(const TBitmap* picture) const;
   // What the items take, as the stroke-file reader counts it (with every
   // item after the current one until a new item drops them).
   const stroke_image::TItemsCost& ItemsCost() const { return FItemsCost; }
@@ -207,13 +218,18 @@ class TPenReplay {
   TStrokeData* StrokeInProgress() const;
   std::shared_ptr<TBitmap> SamePicture(const TBitmap& picture) const;
   void LinkStamp2(std::shared_ptr<TBitmap> picture, float x, float y, float width, float height);
-  bool Fits(const stroke_image::TItemsCost& more) const;
-  stroke_image::TItemsCost Charge(const TVEXAPenData* item);
+  // The pictures whose memory a count holds, each once.
+  using TCharged = std::unordered_set<const void*>;
+  // Whether the items the sheet keeps (through the current one where the
+  // new item cuts the rest), the background, and more(the pictures those
+  // items hold) fit the budget.
+  template <class F>
+  bool Fits(bool cuts, F&& more) const;
+  static stroke_image::TItemsCost Charge(const TVEXAPenData* item, TCharged& charged);
   void Recount();
 
   stroke_image::TItemsCost FItemsCost;
-  // The pictures whose memory FItemsCost counts, each once.
-  std::unordered_set<const void*> FCharged;
+  TCharged FCharged;
 };
 
 class TPenReplay2 : public TPenReplay {
@@ -228,6 +244,10 @@ class TPenReplay2 : public TPenReplay {
 
   // Stroke file operations (StrokeFile.cpp).
   int EstimateFileSize(int step);
+  // 0 saved; 1 failed, with errno saying why; kSaveRefused when the file
+  // it would write could not be read back whole, before anything is
+  // written.
+  static constexpr int kSaveRefused = 2;
   int SaveToFile(const std::string& path, int step, const char* author, const char* password);
   int SaveToFileDefault(const std::string& path);
   int LoadFromFile(const std::string& path);

@@ -156,6 +156,12 @@ int TPenReplay2::SaveToFile(const std::string& path, int step, const char* autho
       const shell::TFileDescriptor temp(stroke_file::CreateImageFile());
       if (!temp.Opened()) return 1;
       stroke_image::BuildImage(*this, step, image);
+      // What the reader would refuse is never written.
+      try {
+        stroke_image::CheckImage(image.data(), image.size(), path);
+      } catch (const EPictureError&) {
+        return kSaveRefused;
+      }
       if (!shell::WriteAll(temp.Get(), image.data(), image.size())) error = errno;
       else if (!stroke_file::ReadBack(temp.Get(), image)) error = EIO;  // not what was written
     }

@@ -55,6 +55,12 @@ void BuildImage(TPenReplay2& doc, int step, std::vector<std::uint8_t>& image);
 // FVersion and FFileSize as ReadImage does: 0, or ReadImage's result.
 int ReadPrefix(TPenReplay2& doc, const std::uint8_t* data, std::size_t available, std::uint64_t size);
 
+// Raises what ReadImage raises for the image before any item exists
+// (EStrokeFileTooLarge, EPictureTooLarge; errors name it by name), and
+// refuses an image larger than kStrokeImageBudget, which no stroke file
+// brings back: an image that passes reads back whole. Builds nothing.
+void CheckImage(const std::uint8_t* data, std::size_t size, const std::string& name);
+
 // Parses an image into doc through its adders (doc is expected cleared).
 // Returns 0 read, 2 size field differs, 3 short or unknown magic, 5 major
 // version not 1, 6 minor version above 3. Errors raised name the image by

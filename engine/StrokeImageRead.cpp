@@ -341,6 +341,7 @@ struct THeader {
   std::uint32_t permissions, gridCell, gridOrigin, gridCount;
   std::int32_t step = 1;
 
+  THeader() = default;
   explicit THeader(const TPenReplay2& doc)
       : width(doc.FWidth), height(doc.FHeight), permissions(doc.FPermissions), gridCell(doc.FGridCell),
         gridOrigin(doc.FGridOrigin), gridCount(doc.FGridCount) {
@@ -498,6 +499,15 @@ void ReadRecords(TByteReader r, Sink& sink, int step) {
   }
 }
 
+// The first reading of an image of that major version.
+void Tally(const std::uint8_t* data, std::size_t size, int major, const std::string& name) {
+  TByteReader r(data + FieldsAt(major), size - FieldsAt(major));
+  THeader h{};
+  ReadHeader(r, major, h);
+  TTally tally(name, size);
+  ReadRecords(r, tally, std::min(h.step, kMaxStep));
+}
+
 }  // namespace
 
 int ReadPrefix(TPenReplay2& doc, const std::uint8_t* data, std::size_t available, std::uint64_t size) {
@@ -516,6 +526,16 @@ int ReadPrefix(TPenReplay2& doc, const std::uint8_t* data, std::size_t available
   return fileSize == size ? 0 : 2;
 }
 
+void CheckImage(const std::uint8_t* data, std::size_t size, const std::string& name) {
+  if (size > kStrokeImageBudget)
+    throw EStrokeFileTooLarge(name + ": a stroke image of " + std::to_string(size) + " bytes, more than the " +
+                              std::to_string(kStrokeImageBudget) + " bytes (" + MiB(kStrokeImageBudget) +
+                              ") a stroke image may take");
+  const int major = size >= kHeaderSize1 ? MajorOf(data) : 0;
+  if (major == 0) return;  // nothing of it is read
+  Tally(data, size, major, name);
+}
+
 int ReadImage(TPenReplay2& doc, const std::uint8_t* data, std::size_t size, const std::string& name) {
   if (int result = ReadPrefix(doc, data, size, size)) return result;
   const int major = MajorOf(data);
@@ -524,11 +544,8 @@ int ReadImage(TPenReplay2& doc, const std::uint8_t* data, std::size_t size, cons
   ReadHeader(r, major, h);
   const int step = std::min(h.step, kMaxStep);
   try {
-    {
-      // Refused here, the document stays as a failed reading leaves it.
-      TTally tally(name, size);
-      ReadRecords(r, tally, step);
-    }
+    // Refused here, the document stays as a failed reading leaves it.
+    Tally(data, size, major, name);
     h.ApplyTo(doc);
     TBuilder builder(doc, name, size);
     ReadRecords(r, builder, step);

@@ -100,14 +100,15 @@ void TZumo3Win::ProcessCommandLine(const std::vector<std::string>& args) {
   }
 }
 
-// The picture is read before anything changes, so one refused for its size
-// leaves everything as it was; one that cannot be read otherwise still
+// The picture is read before anything changes, so one refused for its size,
+// or as a background too large for the sheet, leaves everything as it was; one that cannot be read otherwise still
 // leaves no picture, an empty bitmap and the chooser's preset.
 void TZumo3Win::TakeCommandLinePicture(const std::string& path) {
   std::unique_ptr<TBitmap> picture;
   std::exception_ptr unreadable;
   try {
     picture = LoadBackgroundPicture(path);
+    if (!FDocument->CanSetBackground(picture.get())) throw EPictureTooLarge(kBackgroundTooLarge);
   } catch (const EPictureTooLarge&) {
     throw;
   } catch (const EPictureError&) {

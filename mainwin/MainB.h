@@ -494,6 +494,11 @@ TRect InkBounds(const TBitmap& sheet);
 // A background picture by its file name: ".BMP" in any case is read as BMP,
 // anything else as JPEG.
 std::unique_ptr<TBitmap> LoadBackgroundPicture(const std::string& name);
+// Said when a background picture would make a sheet whose stroke file
+// could not be read back.
+inline constexpr const char* kBackgroundTooLarge =
+    "The sheet is full: with this background its stroke file could not be opened again. Choose a smaller "
+    "picture, or go on in a new sheet.";
 // Lightens every colour byte: 1 ("50 %") to (b >> 1) + 127, 2 and above
 // ("75 %") to (b >> 2) + 191; 0 leaves the picture alone.
 void LightenPicture(TBitmap& picture, int transparency);

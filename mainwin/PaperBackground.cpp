@@ -50,6 +50,10 @@ void TZumo3Win::NewPaperExecute(TObject*) {
   // leaves the paper, the sample and the document as they were.
   std::unique_ptr<TBitmap> loaded;
   if (style != 0 && !held && !name.empty()) loaded = LoadBackgroundPicture(name);
+  if (loaded && !FDocument->CanSetBackground(loaded.get())) {
+    ui::ShowMessage(kBackgroundTooLarge, this);
+    return;
+  }
   FSampleRenderer->Clear();
   FSampleOverviewRenderer->Clear();
   FBackKind = 0;

@@ -148,15 +148,24 @@ void DrawStamp(TStampData& stamp, const TViewMap& m, TFuzzyLine& paper, TFuzzyLi
   overview.UpdateRect(x / 4, y / 4, (x + bw) / 4, (y + bh) / 4);
 }
 
+// A picture placed, or a mask read from a file (drawn from its bits).
+void StretchStamp2(TCanvas& canvas, const TRect& rect, TStampData2& stamp, TBitmap* picture) {
+  if (picture)
+    canvas.StretchDraw(rect, *picture);
+  else
+    canvas.StretchDrawBits(rect, stamp.FMask->Bits(), TStampMask::kInk);
+}
+
 void DrawStamp2(TStampData2& stamp, const TViewMap& m, TFuzzyLine& paper, TFuzzyLine& overview) {
-  TBitmap* b = StampPicture(stamp.Picture());
-  if (!b) return;
+  TBitmap* b = StampPicture(stamp.FPicture.get());
+  if (!b && (stamp.FPicture || !stamp.FMask)) return;
   using view::Trunc;
   const float sx = m.X(stamp.FX), sy = m.Y(stamp.FY), sw = stamp.FWidth * m.Zoom, sh = stamp.FHeight * m.Zoom;
-  paper.FWork->Canvas().StretchDraw({Trunc(4 * sx), Trunc(4 * sy), Trunc(4 * (sx + sw)), Trunc(4 * (sy + sh))}, *b);
+  StretchStamp2(paper.FWork->Canvas(), {Trunc(4 * sx), Trunc(4 * sy), Trunc(4 * (sx + sw)), Trunc(4 * (sy + sh))},
+                stamp, b);
   paper.UpdateRect(Trunc(sx), Trunc(sy), Trunc(sx + sw + 1), Trunc(sy + sh + 1));
   const float x = stamp.FX, y = stamp.FY, w = stamp.FWidth, h = stamp.FHeight;
-  overview.FWork->Canvas().StretchDraw({Trunc(x), Trunc(y), Trunc(x + w), Trunc(y + h)}, *b);
+  StretchStamp2(overview.FWork->Canvas(), {Trunc(x), Trunc(y), Trunc(x + w), Trunc(y + h)}, stamp, b);
   overview.UpdateRect(Trunc(x / 4), Trunc(y / 4), Trunc((x + w + 1) / 4), Trunc((y + h + 1) / 4));
 }
 

@@ -81,8 +81,10 @@ void DrawItem(TFuzzyLine& r, TVEXAPenData* item, const TMapping& m, bool sample)
     if (stamp->FPicture && !stamp->FPicture->Empty())
       DrawPicture(*r.FWork, m.StampRect(*stamp), *stamp->FPicture, AutoKey(*stamp->FPicture), m.Turned());
   } else if (auto* stamp2 = As<TStampData2>(item, TVEXAPenData::kStamp2)) {
-    if (TBitmap* picture = stamp2->Picture(); picture && !picture->Empty())
+    if (TBitmap* picture = stamp2->FPicture.get(); picture && !picture->Empty())
       DrawPicture(*r.FWork, m.Stamp2Rect(*stamp2), *picture, clWhite, m.Turned());
+    else if (!picture && stamp2->FMask)
+      r.FWork->Canvas().StretchDrawBits(m.Stamp2Rect(*stamp2), stamp2->FMask->Bits(), TStampMask::kInk, m.Turned());
   }
 }
 

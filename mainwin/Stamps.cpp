@@ -103,6 +103,9 @@ void TZumo3Win::ImgStampClick(TObject*) {
   const float W = float(ImgStamp->width()), H = float(ImgStamp->height());
   const float z = FZoom;
   if (!FDocument->CanAddStamp2(*ImgStamp->Picture())) {
+    // Ends the placing as a placement does: the stamp leaves the pointer.
+    FPlacingStamp = false;
+    ImgStamp->hide();
     SayTheSheetIsFull();
     return;
   }

@@ -89,6 +89,13 @@ std::string SaveFailure(const std::string& line, const std::string& path, const 
   return line + "\n" + path + ": " + reason;
 }
 
+// Why a save failed, by its result and errno.
+std::string SaveFailureReason(int result) {
+  if (result == TPenReplay2::kSaveRefused)
+    return "the sheet is too full: written with this sampling step, the file could not be opened again";
+  return std::strerror(errno);
+}
+
 int FirstIndexOf(const std::int32_t (&values)[20], std::int32_t v) {
   for (int i = 0; i < 20; ++i)
     if (values[i] == v) return i;
@@ -123,8 +130,8 @@ void TZumo3Win::DataSaveExecute(TObject*) {
   } else {
     FDocument->FGridCell = FDocument->FGridOrigin = FDocument->FGridCount = 0;
   }
-  if (FDocument->SaveToFile(path, SaveStkDlg->FSamplingStep, FAuthor, FPassword) != 0)
-    ui::ShowMessage(SaveFailure(FMessages->Strings(kSaveFailed), path, std::strerror(errno)), this);
+  if (const int result = FDocument->SaveToFile(path, SaveStkDlg->FSamplingStep, FAuthor, FPassword))
+    ui::ShowMessage(SaveFailure(FMessages->Strings(kSaveFailed), path, SaveFailureReason(result)), this);
 }
 
 std::unique_ptr<TPenReplay2> TZumo3Win::ReadForOpen(const std::string& path, bool sample, bool& viewOnly) {
@@ -247,8 +254,8 @@ void TZumo3Win::WriteCloseStrokeFile() {
   std::string reason;
   if (target && std::find(FUnreadFiles.begin(), FUnreadFiles.end(), *target) != FUnreadFiles.end())
     reason = "it could not be opened in this run, so it is not written over";
-  else if (FDocument->SaveToFileDefault(FOutStrokePath) != 0)
-    reason = std::strerror(errno);
+  else if (const int result = FDocument->SaveToFileDefault(FOutStrokePath))
+    reason = SaveFailureReason(result);
   if (!reason.empty()) ui::ShowMessage(SaveFailure(FMessages->Strings(kSaveFailed), FOutStrokePath, reason), this);
 }
 

@@ -688,15 +688,11 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
   ScanFill(x, y, w, h, region);
 }
 
-void TCanvas::Blit(const TRect& dest, const TBitmap& src, const TRect& srcRect, bool transparent, TColor key) {
+template <class F>
+void TCanvas::ForEachStretchedRow(const TRect& dest, const TRect& srcRect, int srcWidth, int srcHeight, F&& row) {
   const std::int64_t dw = std::int64_t(dest.Right) - dest.Left, dh = std::int64_t(dest.Bottom) - dest.Top;
   const std::int64_t sw = std::int64_t(srcRect.Right) - srcRect.Left, sh = std::int64_t(srcRect.Bottom) - srcRect.Top;
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || src.Empty()) return;
-  if (&src == &FBitmap) {  // reading and writing one bitmap
-    const TBitmap copy(src);
-    Blit(dest, copy, srcRect, transparent, key);
-    return;
-  }
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || srcWidth <= 0 || srcHeight <= 0) return;
   const std::int64_t x0 = std::max<std::int64_t>(dest.Left, 0), x1 = std::min<std::int64_t>(dest.Right, FBitmap.Width());
   const std::int64_t y0 = std::max<std::int64_t>(dest.Top, 0), y1 = std::min<std::int64_t>(dest.Bottom, FBitmap.Height());
   if (x0 >= x1 || y0 >= y1) return;
@@ -704,21 +700,47 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& src, const TRect& srcRect, 
   std::vector<int> columns(std::size_t(x1 - x0));
   for (std::int64_t x = x0; x < x1; ++x) {
     const auto sx = std::int64_t(srcRect.Left + Wide(2 * (x - dest.Left) + 1) * sw / (2 * dw));
-    columns[std::size_t(x - x0)] = (sx >= 0 && sx < src.Width()) ? int(sx) : -1;
+    columns[std::size_t(x - x0)] = (sx >= 0 && sx < srcWidth) ? int(sx) : -1;
   }
-  const std::uint8_t kb = GetBValue(key), kg = GetGValue(key), kr = GetRValue(key);
   for (std::int64_t y = y0; y < y1; ++y) {
     const auto sy = std::int64_t(srcRect.Top + Wide(2 * (y - dest.Top) + 1) * sh / (2 * dh));
-    if (sy < 0 || sy >= src.Height()) continue;
-    const std::uint8_t* in = src.ScanLine(int(sy));
-    std::uint8_t* out = FBitmap.ScanLine(int(y)) + 3 * x0;
-    for (std::size_t i = 0; i < columns.size(); ++i, out += 3) {
-      if (columns[i] < 0) continue;
-      const std::uint8_t* p = in + 3 * columns[i];
-      if (transparent && p[0] == kb && p[1] == kg && p[2] == kr) continue;
-      out[0] = p[0], out[1] = p[1], out[2] = p[2];
-    }
+    if (sy < 0 || sy >= srcHeight) continue;
+    row(int(sy), FBitmap.ScanLine(int(y)) + 3 * x0, columns);
   }
+}
+
+void TCanvas::Blit(const TRect& dest, const TBitmap& src, const TRect& srcRect, bool transparent, TColor key) {
+  if (src.Empty() || dest.Right <= dest.Left || dest.Bottom <= dest.Top) return;
+  if (&src == &FBitmap) {  // reading and writing one bitmap
+    const TBitmap copy(src);
+    Blit(dest, copy, srcRect, transparent, key);
+    return;
+  }
+  const std::uint8_t kb = GetBValue(key), kg = GetGValue(key), kr = GetRValue(key);
+  ForEachStretchedRow(dest, srcRect, src.Width(), src.Height(),
+                      [&](int sy, std::uint8_t* out, const std::vector<int>& columns) {
+                        const std::uint8_t* in = src.ScanLine(sy);
+                        for (std::size_t i = 0; i < columns.size(); ++i, out += 3) {
+                          if (columns[i] < 0) continue;
+                          const std::uint8_t* p = in + 3 * columns[i];
+                          if (transparent && p[0] == kb && p[1] == kg && p[2] == kr) continue;
+                          out[0] = p[0], out[1] = p[1], out[2] = p[2];
+                        }
+                      });
+}
+
+void TCanvas::StretchDrawBits(const TRect& dest, const TBitRows& src, TColor ink, bool turnedLeft) {
+  const int width = turnedLeft ? src.Height : src.Width, height = turnedLeft ? src.Width : src.Height;
+  const std::uint8_t b = GetBValue(ink), g = GetGValue(ink), r = GetRValue(ink);
+  ForEachStretchedRow(dest, {0, 0, width, height}, width, height,
+                      [&](int sy, std::uint8_t* out, const std::vector<int>& columns) {
+                        for (std::size_t i = 0; i < columns.size(); ++i, out += 3) {
+                          if (columns[i] < 0) continue;
+                          // Turned left, the drawn picture's (x, y) is the source's (w - 1 - y, x).
+                          const bool set = turnedLeft ? src.Set(src.Width - 1 - sy, columns[i]) : src.Set(columns[i], sy);
+                          if (set) out[0] = b, out[1] = g, out[2] = r;
+                        }
+                      });
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap& src) {

@@ -22,6 +22,7 @@
 //   for even w, so a horizontal or vertical line is exactly w pixels thick.
 // Shapes and lines use the pen mode for both the brush fill and the pen;
 // FillRect, FrameRect, flood fills and copies always copy.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,19 @@ struct TPen {
 struct TBrush {
   TColor Color = clWhite;
   TBrushStyle Style = TBrushStyle::bsSolid;
+};
+
+// A picture of one bit a pixel, top row first: bit k of byte j of a row
+// stands for column 8j + k, and columns past RowBytes * 8 are clear.
+struct TBitRows {
+  int Width = 0;
+  int Height = 0;
+  std::size_t RowBytes = 0;
+  const std::uint8_t* Bits = nullptr;
+  bool Set(int x, int y) const {
+    const std::size_t byte = std::size_t(x) / 8;
+    return byte < RowBytes && ((Bits[std::size_t(y) * RowBytes + byte] >> (x % 8)) & 1);
+  }
 };
 
 // The font text is written in; the text itself is drawn by the UI layer
@@ -94,6 +108,11 @@ class TCanvas {
   // the nearest source pixel of each destination pixel's centre; source
   // pixels outside src leave the destination unchanged.
   void CopyRect(const TRect& dest, const TBitmap& src, const TRect& srcRect);
+  // Stretches a bit picture over dest as StretchDraw stretches its 24-bit
+  // form with white left out: set bits in ink, clear ones leave the
+  // bitmap. turnedLeft draws it turned a quarter turn to the left first.
+  // Row by row, with no picture of its pixels made.
+  void StretchDrawBits(const TRect& dest, const TBitRows& src, TColor ink, bool turnedLeft = false);
 
   TColor Pixel(int x, int y) const { return FBitmap.Pixel(x, y); }
   void SetPixel(int x, int y, TColor c) { FBitmap.SetPixel(x, y, c); }
@@ -139,6 +158,12 @@ class TCanvas {
   template <class F>
   void ForEachLinePixel(int x0, int y0, int x1, int y1, F&& f);
   void Blit(const TRect& dest, const TBitmap& src, const TRect& srcRect, bool transparent, TColor key);
+  // row(sy, out, columns) for each destination row of a nearest-pixel
+  // stretch of srcRect of a srcWidth x srcHeight source over dest that lies
+  // on the bitmap and on the source: out is its first visible pixel, and
+  // columns the source column of each visible one, -1 off the source.
+  template <class F>
+  void ForEachStretchedRow(const TRect& dest, const TRect& srcRect, int srcWidth, int srcHeight, F&& row);
   // Width 0 draws as 1; absurd widths are held to a size no bitmap exceeds.
   int PenWidth() const { return Pen.Width < 1 ? 1 : Pen.Width > (1 << 16) ? (1 << 16) : Pen.Width; }
 

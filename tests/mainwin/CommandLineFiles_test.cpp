@@ -10,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "tests/mainwin/support/WindowAccess.h"
 #include "tests/mainwin/support/WindowFixture.h"
+#include "tests/support/FullSheet.h"
 
 using A = TZumo3WinAccess;
 using wintest::MakeWindow;
@@ -117,6 +118,21 @@ TEST_F(CommandLineFiles, ReadingResultsAreShownAndTheRestGoesOn) {
   EXPECT_EQ(A::FDocument(*w)->GetCount(), 0);
   EXPECT_EQ(w->PlayerBar->Max(), 0);
   EXPECT_EQ(A::FOutHeight(*w), 300);
+}
+
+// A picture that would make the opened sheet's stroke file too large to
+// open again is refused with a word, and the sheet keeps its paper.
+TEST_F(CommandLineFiles, APictureTooLargeForTheSheetIsRefused) {
+  TPenReplay2 doc(1024, 718);
+  ASSERT_GT(fullsheet::FillWithPlacements(doc, std::make_shared<TBitmap>(4096, 2864)), 100);
+  const std::string path = env.Root + "full.stk";
+  ASSERT_EQ(doc.SaveToFile(path, 1, A::FAuthor(*w), A::FPassword(*w)), 0);
+  Filled(1000, 1000, 0xFF0000).SaveToFile(env.Root + "large.bmp");
+  Arguments(*w, {path, "-b:" + env.Root + "large.bmp"});
+  EXPECT_EQ(env.Dialogs->Messages(), std::vector<std::string>({kBackgroundTooLarge}));
+  EXPECT_EQ(A::FBackKind(*w), 0);
+  EXPECT_EQ(A::FDocument(*w)->FBackground, nullptr);
+  EXPECT_EQ(A::FDocument(*w)->GetCount(), doc.GetCount());
 }
 
 TEST_F(CommandLineFiles, APictureThenAFileWithAndWithoutItsOwnBackground) {

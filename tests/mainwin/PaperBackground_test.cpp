@@ -7,6 +7,7 @@
 #include "dialogs/BGDlg.h"
 #include "platform/graphics/Jpeg.h"
 #include "tests/mainwin/PaperViewKit.h"
+#include "tests/support/FullSheet.h"
 #include "tests/support/HostileFiles.h"
 
 namespace {
@@ -176,6 +177,26 @@ TEST_F(PaperTest, UnreadablePictureChangesNothing) {
   EXPECT_EQ(A::FBackKind(*w), 1);
   EXPECT_EQ(Doc().FBackKind, 1);
   EXPECT_TRUE(SameBitmap(Paper(), paper));
+}
+
+// A picture that would make the sheet's stroke file too large to open
+// again is refused with a word, and the paper, the picture and the
+// document stay; a smaller one is taken.
+TEST_F(PaperTest, ABackgroundTooLargeForTheSheetIsRefused) {
+  ChooseTexture(Picture("texture.bmp", 16, 16));
+  TBitmap* before = Back();
+  ASSERT_GT(fullsheet::FillWithPlacements(Doc(), std::make_shared<TBitmap>(4096, 2864)), 100);
+  const TBitmap paper = Paper();
+  ChooseImage(Picture("large.bmp", 1000, 1000));
+  EXPECT_EQ(env->Dialogs->Messages(), std::vector<std::string>({kBackgroundTooLarge}));
+  EXPECT_EQ(Back(), before);
+  EXPECT_EQ(A::FBackKind(*w), 1);
+  EXPECT_EQ(Doc().FBackKind, 1);
+  EXPECT_EQ(Doc().FBackground->Width(), 16);
+  EXPECT_TRUE(SameBitmap(Paper(), paper));
+  ChooseImage(Picture("small.bmp", 64, 32));
+  EXPECT_EQ(Doc().FBackground->Width(), 64);
+  EXPECT_EQ(env->Dialogs->Messages().size(), 1u);
 }
 
 TEST_F(PaperTest, CancelChangesNothing) {

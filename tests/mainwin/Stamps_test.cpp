@@ -14,6 +14,7 @@
 #include "dialogs/StampDialog.h"
 #include "platform/ui/ImageControl.h"
 #include "tests/mainwin/PaperViewKit.h"
+#include "tests/support/FullSheet.h"
 #include "tests/support/OrdinaryUser.h"
 
 namespace {
@@ -53,6 +54,18 @@ class StampsTest : public TViewFixture {
     b.Canvas().FillRect(r);
   }
 
+  // Fills the sheet with one stroke until it takes no point more: the
+  // points added, or -1 when it never refused one.
+  std::int64_t FillSheet() {
+    const std::int64_t added = fullsheet::FillWhile([this] { return Doc().CanAddPoint(); },
+                                                    [this] { Doc().AddPoint(1, 1, 1); }, fullsheet::kMostPoints);
+    Doc().AddPoint(1, 1, 0);
+    return added;
+  }
+
+  static constexpr const char* kFull =
+      "The sheet is full: with more strokes or stamps its stroke file could not be opened again. Save it, and go on "
+      "in a new sheet.";
   std::string stamps;
   std::unique_ptr<TStampDlg> chooser;
 };
@@ -355,13 +368,33 @@ TEST_F(StampsTest, PlacementsShareThePictureAndAFullSheetTakesNoMore) {
   const auto* second = static_cast<const TStampData2*>(first->FNext);
   EXPECT_EQ(first->FPicture, second->FPicture);
 
-  while (Doc().CanAddPoint()) Doc().AddPoint(1, 1, 1);
-  Doc().AddPoint(1, 1, 0);
+  ASSERT_GE(FillSheet(), 0);
   TakeStamp(*Solid(100, 40, 0x0000FF));
   PlaceAt(400, 300);
   EXPECT_EQ(Doc().GetCount(), 3);
   EXPECT_EQ(w->ImgA->Picture()->Pixel(420, 310), clWhite);
-  EXPECT_EQ(env->Dialogs->Messages(),
-            std::vector<std::string>({"The sheet is full: with more strokes or stamps its stroke file could not be "
-                                      "opened again. Save it, and go on in a new sheet."}));
+  EXPECT_EQ(env->Dialogs->Messages(), std::vector<std::string>({kFull}));
+}
+
+// A refused placement ends the placing, as a placement does: the stamp
+// leaves the pointer, and a further click neither places nor repeats the
+// word. The next stamp taken is placed again once there is room.
+TEST_F(StampsTest, ARefusedPlacementEndsThePlacing) {
+  ASSERT_GE(FillSheet(), 0);
+  TakeStamp(*Solid(100, 40, 0x0000FF));
+  ASSERT_TRUE(A::FPlacingStamp(*w));
+  PlaceAt(400, 300);
+  EXPECT_FALSE(A::FPlacingStamp(*w));
+  EXPECT_FALSE(w->ImgStamp->isVisibleTo(w.get()));
+  PlaceAt(200, 100);
+  w->ImgStampClick(w->ImgStamp);
+  EXPECT_EQ(Doc().GetCount(), 1);
+  EXPECT_EQ(env->Dialogs->Messages(), std::vector<std::string>({kFull}));
+
+  Doc().GotoPrev();  // the stroke that filled the sheet is cut by the next item
+  TakeStamp(*Solid(100, 40, 0x0000FF));
+  PlaceAt(400, 300);
+  EXPECT_EQ(Doc().GetCount(), 1);
+  EXPECT_EQ(Doc().GetCurrent()->Kind(), TVEXAPenData::kStamp2);
+  EXPECT_EQ(env->Dialogs->Messages().size(), 1u);
 }

@@ -305,6 +305,28 @@ TEST_F(StrokeFileCommands, FailedSaveNamesTheFileAndTheReason) {
   }
 }
 
+// A sheet whose stroke file the reader would refuse is not saved, by the
+// save command or at close: the file there stays as it was, and the word
+// says why. (Here a mask too wide for the picture budget, placed as a
+// command that does not ask would place it.)
+TEST_F(StrokeFileCommands, ASaveThatWouldNotOpenAgainIsRefused) {
+  Doc().AddStamp2(std::make_shared<TBitmap>(8185, 8198), 0, 0, 100, 100);
+  ShowAll();
+  const std::string path = SaveDir() + "full.stk", old = "the file as it was";
+  std::ofstream(path) << old;
+  const std::string reason = ": the sheet is too full: written with this sampling step, the file could not be "
+                             "opened again";
+  Save(path);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"message 1\n" + path + reason});
+  A::FOutStrokePath(*w) = path;
+  w->show();
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(Messages().size(), 2u);
+  EXPECT_EQ(Messages().back(), "message 1\n" + path + reason);
+  std::ifstream in(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+}
+
 // A 256-byte author in the settings is the author of the files the save
 // command writes, all 256 bytes of it, so they open as the user's own.
 TEST_F(StrokeFileCommands, AnAuthorOf256BytesIsSavedWhole) {

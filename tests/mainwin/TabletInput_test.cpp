@@ -21,6 +21,7 @@
 #include "engine/SettingsStore.h"
 #include "tests/mainwin/support/WindowAccess.h"
 #include "tests/mainwin/support/WindowFixture.h"
+#include "tests/support/FullSheet.h"
 
 namespace {
 
@@ -547,13 +548,17 @@ TEST_F(TabletInput, CommandsThatMoveThePositionWaitForTheLift) {
 namespace {
 
 // Fills doc with one stroke until it has room for a new stroke of as many
-// points at most (the last kept for the stroke's end).
-void LeaveRoomForAStrokeOf(TPenReplay& doc, int points) {
+// points at most (the last kept for the stroke's end); false when the
+// count never got there.
+bool LeaveRoomForAStrokeOf(TPenReplay& doc, int points) {
   namespace cost = stroke_image::cost;
   const std::uint64_t point = cost::Point().Memory;
   const std::uint64_t room = cost::Stroke().Memory + cost::Spread().Memory + std::uint64_t(points) * point;
-  while (doc.ItemsCost().Memory + room + 2 * point <= stroke_image::kStrokeItemsBudget) doc.AddPoint(1, 1, 1);
+  const std::int64_t added = fullsheet::FillWhile(
+      [&] { return doc.ItemsCost().Memory + room + 2 * point <= stroke_image::kStrokeItemsBudget; },
+      [&] { doc.AddPoint(1, 1, 1); }, fullsheet::kMostPoints);
   doc.AddPoint(1, 1, 0);
+  return added >= 0;
 }
 
 }  // namespace
@@ -566,7 +571,7 @@ TEST_F(TabletInput, AFullSheetTakesNoMore) {
                            "again. Save it, and go on in a new sheet.";
   Make();
   TPenReplay2& doc = *A::FDocument(*w);
-  LeaveRoomForAStrokeOf(doc, 6);
+  ASSERT_TRUE(LeaveRoomForAStrokeOf(doc, 6)) << "the points' count never filled the sheet";
   const int items = Items();
   Down(100, 200, 700);
   for (int x = 120; x <= 300; x += 20) Move(x, 200, 700);

@@ -3,6 +3,7 @@
 // takes (in a child process, so it works under the sanitizers too) and a
 // FIFO that releases a reader blocked on it instead of hanging the test.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,45 @@ inline long long PeakGrowth(const std::function<void()>& work) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return growth;
+}
+
+// Runs work in a forked child whose address space may grow by at most room
+// beyond what it has mapped at the start (no limit under the address
+// sanitizer, whose process maps far more than it uses). Returns work's
+// result, or -1 when the child died or work threw; peak, when given, gets
+// the child's peak resident memory.
+inline int InBoundedChild(unsigned long long room, const std::function<int()>& work, long long* peak = nullptr) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    ::close(fds[0]);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := now
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlim_t limit = rlim_t(StatusBytes("VmSize")) + rlim_t(room);
+    const rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_AS, &r);
+#else
+    (void)room;
+#endif
+    int result = -1;
+    try {
+      result = work();
+    } catch (...) {
+    }
+    const long long most = StatusBytes("VmHWM");
+    (void)!::write(fds[1], &most, sizeof most);
+    ::_exit(result < 0 ? 255 : result);
+  }
+  ::close(fds[1]);
+  long long most = -1;
+  if (::read(fds[0], &most, sizeof most) != ssize_t(sizeof most)) most = -1;
+  ::close(fds[0]);
+  if (peak) *peak = most;
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+  return WEXITSTATUS(status);
 }
 
 // A FIFO at path. A reader that still has it open (blocked) after the grace
