@@ -15,39 +15,8 @@
 #include "engine/StrokeImage.h"
 #include "platform/shell/FileReplace.h"
 #include "platform/shell/Files.h"
-#include "platform/shell/RunFolder.h"
 
 namespace stroke_file {
-
-int CreateImageFile() {
-  int fd = -1, error = 0;
-  {
-    // The folder goes at the end of this block; the file lives on through
-    // its descriptor.
-    shell::TRunFolder folder;
-    const std::string path = folder.File("plain-image");
-    fd = path.empty() ? -1 : shell::CreateUnnamedFile(shell::FolderOf(path), path);
-    error = errno;
-  }
-  errno = error;
-  return fd;
-}
-
-bool ReadBack(int fd, std::vector<std::uint8_t>& bytes) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
-  std::size_t used = 0;
-  while (used < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    used += std::size_t(n);
-  }
-  std::uint8_t extra;
-  ssize_t n;
-  while ((n = ::read(fd, &extra, 1)) < 0 && errno == EINTR) {
-  }
-  return n == 0;
-}
 
 bool ReadToEnd(int fd, std::vector<std::uint8_t>& out, std::size_t size) {
   // Within the capacity a resize to a like length touches no memory; past
@@ -150,16 +119,9 @@ int TPenReplay2::SaveToFile(const std::string& path, int step, const char* autho
     return 1;
   };
   try {
-    int error = 0;
-    {
-      // Unnamed (see CreateImageFile), so closing it is deleting it.
-      const shell::TFileDescriptor temp(stroke_file::CreateImageFile());
-      if (!temp.Opened()) return 1;
-      stroke_image::BuildImage(*this, step, image);
-      if (!shell::WriteAll(temp.Get(), image.data(), image.size())) error = errno;
-      else if (!stroke_file::ReadBack(temp.Get(), image)) error = EIO;  // not what was written
-    }
-    if (error) return fail(error);
+    // The codec encodes from memory: the plain image never goes to a file,
+    // so no folder but the target's need be writable or have room.
+    stroke_image::BuildImage(*this, step, image);
     std::vector<unsigned char>& encoded = *encodedScratch;
     // Larger than the codec takes, or out of its memory.
     if (image.size() > std::size_t(INT_MAX) ||
