@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ScratchBytes.h"
+
 namespace stroke_file {
 
 // Writes bytes as the whole stroke file at path, through shell::ReplaceFile
@@ -17,6 +19,6 @@ bool ReplaceFile(const std::string& path, const std::uint8_t* data, std::size_t 
 
 // Reads size bytes of an open file from its start, into a buffer of that
 // size allocated once; fewer when the file is shorter by now.
-bool ReadToEnd(int fd, std::vector<std::uint8_t>& out, std::size_t size);
+bool ReadToEnd(int fd, TImageBytes& out, std::size_t size);
 
 }  // namespace stroke_file

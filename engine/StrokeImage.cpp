@@ -16,7 +16,7 @@ namespace {
 
 class TByteWriter {
  public:
-  explicit TByteWriter(std::vector<std::uint8_t>& out) : FOut(out) {}
+  explicit TByteWriter(TImageBytes& out) : FOut(out) {}
   void U32(std::uint32_t v) {
     std::uint8_t b[4];
     Put(b, v);
@@ -35,13 +35,13 @@ class TByteWriter {
   }
 
  private:
-  std::vector<std::uint8_t>& FOut;
+  TImageBytes& FOut;
 };
 
 // Lets the bitmap class write a BMP straight onto the end of the image.
 class TAppendBuf : public std::streambuf {
  public:
-  explicit TAppendBuf(std::vector<std::uint8_t>& out) : FOut(out) {}
+  explicit TAppendBuf(TImageBytes& out) : FOut(out) {}
 
  protected:
   // The BMP comes in whole rows; copied as bytes of the vector's own type
@@ -57,7 +57,7 @@ class TAppendBuf : public std::streambuf {
   }
 
  private:
-  std::vector<std::uint8_t>& FOut;
+  TImageBytes& FOut;
 };
 
 // ---- writing ----
@@ -66,7 +66,7 @@ class TAppendBuf : public std::streambuf {
 // for all the picture's placements.
 using TPictureMasks = std::unordered_map<const TBitmap*, std::vector<std::uint8_t>>;
 
-void WriteBmp(std::vector<std::uint8_t>& image, const TBitmap* picture) {
+void WriteBmp(TImageBytes& image, const TBitmap* picture) {
   TBitmap empty;
   const TBitmap& bmp = picture ? *picture : empty;
   TByteWriter(image).U32(std::uint32_t(bmp.StreamSize()));
@@ -146,7 +146,7 @@ void WriteMask(TByteWriter& w, const TStampData2& stamp, TPictureMasks& masks) {
   }
 }
 
-void WriteItem(std::vector<std::uint8_t>& image, const TVEXAPenData* item, int step, TPictureMasks& masks) {
+void WriteItem(TImageBytes& image, const TVEXAPenData* item, int step, TPictureMasks& masks) {
   TByteWriter w(image);
   // The kind that built the item, so the record always matches its fields.
   w.U32(std::uint32_t(item->Kind()));
@@ -237,12 +237,12 @@ std::int64_t ImageSize(const TPenReplay2& doc, int step, std::int64_t (*pictureS
 }
 
 std::vector<std::uint8_t> BuildImage(TPenReplay2& doc, int step) {
-  std::vector<std::uint8_t> image;
+  TImageBytes image;
   BuildImage(doc, step, image);
-  return image;
+  return std::vector<std::uint8_t>(image.begin(), image.end());
 }
 
-void BuildImage(TPenReplay2& doc, int step, std::vector<std::uint8_t>& image) {
+void BuildImage(TPenReplay2& doc, int step, TImageBytes& image) {
   if (step < 1) step = 1;
   std::memcpy(doc.FMagic, "ZUm3", 4);
   doc.FVersion = TPenReplay2::kVersion3;
