@@ -14,6 +14,20 @@
 namespace stroke_image {
 namespace {
 
+// Appends n bytes: a field or a point record as it comes, a picture's rows
+// or mask in one copy, where the buffer's allocator would copy them one by
+// one.
+void Append(TImageBytes& out, const void* p, std::size_t n) {
+  const auto* b = static_cast<const std::uint8_t*>(p);
+  if (n < 256) {
+    out.insert(out.end(), b, b + n);
+    return;
+  }
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  std::memcpy(out.data() + at, b, n);
+}
+
 class TByteWriter {
  public:
   explicit TByteWriter(TImageBytes& out) : FOut(out) {}
@@ -24,10 +38,7 @@ class TByteWriter {
   }
   void I32(std::int32_t v) { U32(std::uint32_t(v)); }
   void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
-  void Bytes(const void* p, std::size_t n) {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    FOut.insert(FOut.end(), b, b + n);
-  }
+  void Bytes(const void* p, std::size_t n) { Append(FOut, p, n); }
   void PatchU32(std::size_t at, std::uint32_t v) { Put(&FOut[at], v); }
   std::size_t Size() const { return FOut.size(); }
   static void Put(std::uint8_t* b, std::uint32_t v) {
@@ -44,11 +55,9 @@ class TAppendBuf : public std::streambuf {
   explicit TAppendBuf(TImageBytes& out) : FOut(out) {}
 
  protected:
-  // The BMP comes in whole rows; copied as bytes of the vector's own type
-  // they go in one move instead of one converted byte at a time.
+  // The BMP comes in whole rows, each in one copy.
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    const auto* b = reinterpret_cast<const std::uint8_t*>(s);
-    FOut.insert(FOut.end(), b, b + n);
+    Append(FOut, s, std::size_t(n));
     return n;
   }
   int_type overflow(int_type c) override {
