@@ -37,8 +37,8 @@ constexpr std::array<unsigned char, kCodecKeySize> kKeyBlock = ParseKey(ZUMO_COD
 
 // out may hold bytes of an earlier use: they are written over, and a buffer
 // already of a like length is not cleared first.
-template <typename Call>
-int TwoCallSizing(std::vector<unsigned char>& out, Call call) {
+template <typename TBytes, typename Call>
+int TwoCallSizing(TBytes& out, Call call) {
   int size = 0;
   if (call(nullptr, &size) != 0 || size < 0) {
     out.clear();
@@ -90,7 +90,10 @@ TVexaDecode CodecDecodeEntry() { return FVexaDecode; }
 
 const unsigned char* CodecKeyBlock() { return kKeyBlock.data(); }
 
-int CodecEncodeImage(const void* in, int inLength, std::vector<unsigned char>& out) {
+namespace {
+
+template <typename TBytes>
+int EncodeInto(const void* in, int inLength, TBytes& out) {
   TVexaEncodeEx encode = FVexaEncodeEx;
   if (!encode) {
     out.clear();
@@ -101,7 +104,8 @@ int CodecEncodeImage(const void* in, int inLength, std::vector<unsigned char>& o
   });
 }
 
-int CodecDecodeImage(const void* in, int inLength, std::vector<unsigned char>& out) {
+template <typename TBytes>
+int DecodeInto(const void* in, int inLength, TBytes& out) {
   TVexaDecode decode = FVexaDecode;
   if (!decode) {
     out.clear();
@@ -111,3 +115,14 @@ int CodecDecodeImage(const void* in, int inLength, std::vector<unsigned char>& o
     return decode(in, inLength, buffer, length, kKeyBlock.data());
   });
 }
+
+}  // namespace
+
+int CodecEncodeImage(const void* in, int inLength, std::vector<unsigned char>& out) {
+  return EncodeInto(in, inLength, out);
+}
+int CodecDecodeImage(const void* in, int inLength, std::vector<unsigned char>& out) {
+  return DecodeInto(in, inLength, out);
+}
+int CodecEncodeImage(const void* in, int inLength, TImageBytes& out) { return EncodeInto(in, inLength, out); }
+int CodecDecodeImage(const void* in, int inLength, TImageBytes& out) { return DecodeInto(in, inLength, out); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ScratchBytes.h"
 #include "platform/codec/VexaCodec.h"
 
 // Entries of the codec library. 0 means success. Called with a null output,
@@ -49,3 +50,7 @@ const unsigned char* CodecKeyBlock();
 // either call fails or the library is not bound (out is then empty).
 int CodecEncodeImage(const void* in, int inLength, std::vector<unsigned char>& out);
 int CodecDecodeImage(const void* in, int inLength, std::vector<unsigned char>& out);
+// The same into a buffer of the stroke file's, whose room beyond what the
+// call writes is never touched.
+int CodecEncodeImage(const void* in, int inLength, TImageBytes& out);
+int CodecDecodeImage(const void* in, int inLength, TImageBytes& out);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -41,10 +42,9 @@ std::uint64_t MixBytes(std::uint64_t h, const std::uint8_t* p, std::size_t n) {
   return h;
 }
 
-std::uint64_t PictureHash(const TBitmap* b) {
-  if (!b) return 1;
-  const std::uint64_t h = Mix(std::uint64_t(b->Width()) << 32 | std::uint32_t(b->Height()), b->ImageSize());
-  return MixBytes(h, b->Bits(), b->ImageSize());
+std::uint64_t PictureHash(const TBitmap& b) {
+  const std::uint64_t h = Mix(std::uint64_t(b.Width()) << 32 | std::uint32_t(b.Height()), b.ImageSize());
+  return MixBytes(h, b.Bits(), b.ImageSize());
 }
 
 // The rows of a mask follow each other without padding.
@@ -54,8 +54,26 @@ std::uint64_t MaskHash(const TStampMask& mask) {
   return MixBytes(h, mask.Row(0), n);
 }
 
+}  // namespace
+
+// A picture's hash, worked out once a walk however many placements share
+// the picture: within one walk nothing changes a picture.
+template <class TPicture>
+std::uint64_t TPlaybackIndex::Hashed(const TPicture* picture) {
+  if (!picture) return 1;
+  const auto [at, fresh] = FPictureHashes.try_emplace(picture, 0);
+  if (fresh) {
+    ++FPicturesHashed;
+    if constexpr (std::is_same_v<TPicture, TBitmap>)
+      at->second = PictureHash(*picture);
+    else
+      at->second = MaskHash(*picture);
+  }
+  return at->second;
+}
+
 // Everything of an item that its drawing reads.
-std::uint64_t ItemHash(const TVEXAPenData* item) {
+std::uint64_t TPlaybackIndex::ItemHash(const TVEXAPenData* item) {
   std::uint64_t h = Mix(std::uint64_t(std::uint32_t(item->FType)) << 32 | std::uint32_t(item->Kind()), item->FColor);
   switch (item->Kind()) {
     case TVEXAPenData::kStroke: {
@@ -66,13 +84,13 @@ std::uint64_t ItemHash(const TVEXAPenData* item) {
     }
     case TVEXAPenData::kStamp: {
       const auto* s = static_cast<const TStampData*>(item);
-      h = Mix(Mix(h, std::uint64_t(std::uint32_t(s->FX)) << 32 | std::uint32_t(s->FY)), PictureHash(s->FPicture.get()));
+      h = Mix(Mix(h, std::uint64_t(std::uint32_t(s->FX)) << 32 | std::uint32_t(s->FY)), Hashed(s->FPicture.get()));
       break;
     }
     case TVEXAPenData::kStamp2: {
       const auto* s = static_cast<const TStampData2*>(item);
       h = Mix(Mix(Mix(h, FloatBits(s->FX, s->FY)), FloatBits(s->FWidth, s->FHeight)),
-              s->FPicture || !s->FMask ? PictureHash(s->FPicture.get()) : MaskHash(*s->FMask));
+              s->FPicture || !s->FMask ? Hashed(s->FPicture.get()) : Hashed(s->FMask.get()));
       break;
     }
     case TVEXAPenData::kFill: {
@@ -83,6 +101,8 @@ std::uint64_t ItemHash(const TVEXAPenData* item) {
   }
   return h;
 }
+
+namespace {
 
 // Strokes and fills set the renderers' colour before they draw; an item
 // whose open type field disagrees with its kind draws nothing at all.
@@ -208,7 +228,9 @@ TPlaybackIndex::TPlaybackIndex(std::vector<TFuzzyLine*> renderers) : FRenderers(
 TPlaybackIndex::~TPlaybackIndex() = default;
 
 void TPlaybackIndex::Clear() {
+  FResumed = 0;
   FSnapshots.clear();
+  FPictureHashes.clear();
   FBaseline.clear();
   FCanvasModes.clear();
   FActive = false;
@@ -266,6 +288,8 @@ int TPlaybackIndex::Resume(const TPlaybackView& view, TVEXAPenData* first, TVEXA
   FChain = 0;
   FCost = 0;
   FColoured = false;
+  // A new walk: pictures may have changed since the last one.
+  FPictureHashes.clear();
   // Walk the chain as far as a snapshot could reach; the first snapshot whose
   // chain differs ends the walk, and it and all after it are stale.
   const TSnapshot* best = nullptr;
@@ -285,6 +309,7 @@ int TPlaybackIndex::Resume(const TPlaybackView& view, TVEXAPenData* first, TVEXA
     if (item == last) break;
   }
   FExpected = 1;
+  FResumed = 0;
   if (!best) return 0;
   // The skipped strokes' point cursors end as a whole drawing leaves them.
   int k = 0;
@@ -294,6 +319,7 @@ int TPlaybackIndex::Resume(const TPlaybackView& view, TVEXAPenData* first, TVEXA
   FChain = best->Chain;
   FColoured = best->Coloured;
   FExpected = best->Number + 1;
+  FResumed = best->Number;
   return best->Number;
 }
 

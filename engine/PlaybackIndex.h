@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/PenReplay.h"
@@ -53,6 +54,10 @@ class TPlaybackIndex {
   // Bytes held by snapshots, and with the kept pictures.
   std::size_t SnapshotBytes() const;
   std::size_t MemoryUsed() const;
+  // How many times the pixels of a stamp picture or mask were hashed, and
+  // how many items the last Resume put back.
+  std::size_t PicturesHashed() const { return FPicturesHashed; }
+  int Resumed() const { return FResumed; }
 
   // Drawing cost between snapshots, in pen points (fills and stamps count
   // by the pixels they touch), and the bytes all snapshots may take.
@@ -74,6 +79,9 @@ class TPlaybackIndex {
     std::size_t RawSize = 0;
     std::vector<std::uint8_t> Data;  // zstd frame of the rows' runs
   };
+  template <class TPicture>
+  std::uint64_t Hashed(const TPicture* picture);
+  std::uint64_t ItemHash(const TVEXAPenData* item);
   bool SameBaseline() const;
   void TakeBaseline();
   void Take(int number);
@@ -97,4 +105,8 @@ class TPlaybackIndex {
   // Drawn reports count on from Resume; any other number ends them.
   int FExpected = 0;
   bool FActive = false;
+  // The hashes of the pictures met since Resume, by picture.
+  std::unordered_map<const void*, std::uint64_t> FPictureHashes;
+  std::size_t FPicturesHashed = 0;
+  int FResumed = 0;
 };

@@ -4,7 +4,7 @@
 
 namespace {
 
-thread_local std::vector<std::vector<std::uint8_t>> tSpares;
+thread_local std::vector<TImageBytes> tSpares;
 
 }  // namespace
 

@@ -11,6 +11,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/graphics/Bitmap.h"
+
+// The bytes of such a buffer: large blocks come as bitmaps' pixels do, in
+// huge pages where the system offers them (a fresh block of a hundred
+// megabytes otherwise costs a page fault every 4 KB), and a resize leaves
+// the bytes it adds as they are, since an image is written whole right
+// after.
+using TImageBytes = std::vector<std::uint8_t, pixels::TAllocator<std::uint8_t>>;
+
 class TScratchBytes {
  public:
   // Takes a spare buffer of this thread or a new, empty one. A spare comes
@@ -22,13 +31,13 @@ class TScratchBytes {
   TScratchBytes(const TScratchBytes&) = delete;
   TScratchBytes& operator=(const TScratchBytes&) = delete;
 
-  std::vector<std::uint8_t>& operator*() { return FBytes; }
-  std::vector<std::uint8_t>* operator->() { return &FBytes; }
+  TImageBytes& operator*() { return FBytes; }
+  TImageBytes* operator->() { return &FBytes; }
 
   // Spares a thread keeps, and the largest capacity kept.
   static constexpr std::size_t kMaxSpares = 3;
   static constexpr std::size_t kMaxKept = std::size_t(64) << 20;
 
  private:
-  std::vector<std::uint8_t> FBytes;
+  TImageBytes FBytes;
 };

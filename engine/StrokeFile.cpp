@@ -15,41 +15,10 @@
 #include "engine/StrokeImage.h"
 #include "platform/shell/FileReplace.h"
 #include "platform/shell/Files.h"
-#include "platform/shell/RunFolder.h"
 
 namespace stroke_file {
 
-int CreateImageFile() {
-  int fd = -1, error = 0;
-  {
-    // The folder goes at the end of this block; the file lives on through
-    // its descriptor.
-    shell::TRunFolder folder;
-    const std::string path = folder.File("plain-image");
-    fd = path.empty() ? -1 : shell::CreateUnnamedFile(shell::FolderOf(path), path);
-    error = errno;
-  }
-  errno = error;
-  return fd;
-}
-
-bool ReadBack(int fd, std::vector<std::uint8_t>& bytes) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
-  std::size_t used = 0;
-  while (used < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    used += std::size_t(n);
-  }
-  std::uint8_t extra;
-  ssize_t n;
-  while ((n = ::read(fd, &extra, 1)) < 0 && errno == EINTR) {
-  }
-  return n == 0;
-}
-
-bool ReadToEnd(int fd, std::vector<std::uint8_t>& out, std::size_t size) {
+bool ReadToEnd(int fd, TImageBytes& out, std::size_t size) {
   // Within the capacity a resize to a like length touches no memory; past
   // it, the old bytes are not worth copying.
   if (size > out.capacity()) out.clear();
@@ -90,7 +59,7 @@ void CopyText(char (&field)[256], const char* text) {
 // Turns an encoded image into the plain image, in memory: nothing is
 // written, so no disc or file-size limit can refuse an open. 0, or 4 when
 // decoding fails.
-int Decode(const std::vector<std::uint8_t>& encoded, std::vector<std::uint8_t>& plain) {
+int Decode(const TImageBytes& encoded, TImageBytes& plain) {
   try {
     if (encoded.size() > std::size_t(INT_MAX) ||
         CodecDecodeImage(encoded.data(), int(encoded.size()), plain) != 0)
@@ -104,7 +73,7 @@ int Decode(const std::vector<std::uint8_t>& encoded, std::vector<std::uint8_t>& 
 // Reads the file at path into image, refusing before the read what the
 // reading would refuse anyway for its size: 0 read on, else the result; a
 // plain file larger than the codec's plain images raises EStrokeFileTooLarge.
-int ReadStrokeFile(TPenReplay2& doc, const std::string& path, std::vector<std::uint8_t>& image) {
+int ReadStrokeFile(TPenReplay2& doc, const std::string& path, TImageBytes& image) {
   // Regular files only, opened without blocking: a FIFO cannot hang us.
   const shell::TFileDescriptor fd(shell::OpenRegularFile(path));
   struct stat st {};
@@ -143,30 +112,23 @@ int TPenReplay2::SaveToFile(const std::string& path, int step, const char* autho
   CopyText(FAuthor, author);
   CopyText(FPassword, password);
   TScratchBytes imageScratch, encodedScratch;
-  std::vector<std::uint8_t>& image = *imageScratch;
+  TImageBytes& image = *imageScratch;
   // Each failure leaves its reason in errno for the caller's message.
   const auto fail = [](int error) {
     errno = error;
     return 1;
   };
   try {
-    int error = 0;
-    {
-      // Unnamed (see CreateImageFile), so closing it is deleting it.
-      const shell::TFileDescriptor temp(stroke_file::CreateImageFile());
-      if (!temp.Opened()) return 1;
-      stroke_image::BuildImage(*this, step, image);
-      // What the reader would refuse is never written.
-      try {
-        stroke_image::CheckImage(image.data(), image.size(), path);
-      } catch (const EPictureError&) {
-        return kSaveRefused;
-      }
-      if (!shell::WriteAll(temp.Get(), image.data(), image.size())) error = errno;
-      else if (!stroke_file::ReadBack(temp.Get(), image)) error = EIO;  // not what was written
+    // The codec encodes from memory: the plain image never goes to a file,
+    // so no folder but the target's need be writable or have room.
+    stroke_image::BuildImage(*this, step, image);
+    // What the reader would refuse is never written.
+    try {
+      stroke_image::CheckImage(image.data(), image.size(), path);
+    } catch (const EPictureError&) {
+      return kSaveRefused;
     }
-    if (error) return fail(error);
-    std::vector<unsigned char>& encoded = *encodedScratch;
+    TImageBytes& encoded = *encodedScratch;
     // Larger than the codec takes, or out of its memory.
     if (image.size() > std::size_t(INT_MAX) ||
         CodecEncodeImage(image.data(), int(image.size()), encoded) != 0)
@@ -186,11 +148,11 @@ int TPenReplay2::LoadFromFile(const std::string& path) {
   // The decoded image takes the larger spare buffer first, so that load
   // after load each buffer comes back at the length it needs.
   TScratchBytes plainScratch, fileScratch;
-  std::vector<std::uint8_t>& file = *fileScratch;
+  TImageBytes& file = *fileScratch;
   if (const int result = ReadStrokeFile(*this, path, file)) return result;
   if (file.size() < stroke_image::kHeaderSize1) return 3;
   std::memcpy(FMagic, file.data(), 4);
-  const std::vector<std::uint8_t>* image = &file;
+  const TImageBytes* image = &file;
   if (std::memcmp(FMagic, "zUED", 4) == 0) {
     if (const int result = Decode(file, *plainScratch)) return result;
     image = &*plainScratch;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <ostream>
 #include <streambuf>
 
@@ -13,9 +14,23 @@
 namespace stroke_image {
 namespace {
 
+// Appends n bytes: a field or a point record as it comes, a picture's rows
+// or mask in one copy, where the buffer's allocator would copy them one by
+// one.
+void Append(TImageBytes& out, const void* p, std::size_t n) {
+  const auto* b = static_cast<const std::uint8_t*>(p);
+  if (n < 256) {
+    out.insert(out.end(), b, b + n);
+    return;
+  }
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  std::memcpy(out.data() + at, b, n);
+}
+
 class TByteWriter {
  public:
-  explicit TByteWriter(std::vector<std::uint8_t>& out) : FOut(out) {}
+  explicit TByteWriter(TImageBytes& out) : FOut(out) {}
   void U32(std::uint32_t v) {
     std::uint8_t b[4];
     Put(b, v);
@@ -23,10 +38,7 @@ class TByteWriter {
   }
   void I32(std::int32_t v) { U32(std::uint32_t(v)); }
   void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
-  void Bytes(const void* p, std::size_t n) {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    FOut.insert(FOut.end(), b, b + n);
-  }
+  void Bytes(const void* p, std::size_t n) { Append(FOut, p, n); }
   void PatchU32(std::size_t at, std::uint32_t v) { Put(&FOut[at], v); }
   std::size_t Size() const { return FOut.size(); }
   static void Put(std::uint8_t* b, std::uint32_t v) {
@@ -34,20 +46,18 @@ class TByteWriter {
   }
 
  private:
-  std::vector<std::uint8_t>& FOut;
+  TImageBytes& FOut;
 };
 
 // Lets the bitmap class write a BMP straight onto the end of the image.
 class TAppendBuf : public std::streambuf {
  public:
-  explicit TAppendBuf(std::vector<std::uint8_t>& out) : FOut(out) {}
+  explicit TAppendBuf(TImageBytes& out) : FOut(out) {}
 
  protected:
-  // The BMP comes in whole rows; copied as bytes of the vector's own type
-  // they go in one move instead of one converted byte at a time.
+  // The BMP comes in whole rows, each in one copy.
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    const auto* b = reinterpret_cast<const std::uint8_t*>(s);
-    FOut.insert(FOut.end(), b, b + n);
+    Append(FOut, s, std::size_t(n));
     return n;
   }
   int_type overflow(int_type c) override {
@@ -56,12 +66,16 @@ class TAppendBuf : public std::streambuf {
   }
 
  private:
-  std::vector<std::uint8_t>& FOut;
+  TImageBytes& FOut;
 };
 
 // ---- writing ----
 
-void WriteBmp(std::vector<std::uint8_t>& image, const TBitmap* picture) {
+// The masks of the pictures written so far into one image, each made once
+// for all the picture's placements.
+using TPictureMasks = std::unordered_map<const TBitmap*, std::vector<std::uint8_t>>;
+
+void WriteBmp(TImageBytes& image, const TBitmap* picture) {
   TBitmap empty;
   const TBitmap& bmp = picture ? *picture : empty;
   TByteWriter(image).U32(std::uint32_t(bmp.StreamSize()));
@@ -87,32 +101,61 @@ void WriteStroke(TByteWriter& w, const TStrokeData& stroke, int step) {
   w.PatchU32(countAt, kept);
 }
 
-// Bit k of byte j of a row stands for column 8j + k; 1 = not pure white.
+// One row of a picture's mask: bit k of byte j for column 8j + k, 1 where
+// the pixel is not pure white. Eight white pixels are 24 bytes of 255,
+// tested three words at a time: a stamp is mostly paper.
+void MaskRow(const std::uint8_t* px, int width, std::uint8_t* row) {
+  constexpr std::uint64_t kWhite = ~std::uint64_t(0);
+  int x = 0;
+  for (; x + 8 <= width; x += 8, px += 24) {
+    std::uint64_t words[3];
+    std::memcpy(words, px, sizeof words);
+    if ((words[0] & words[1] & words[2]) == kWhite) continue;
+    std::uint8_t bits = 0;
+    for (int k = 0; k < 8; ++k)
+      if (px[3 * k] != 255 || px[3 * k + 1] != 255 || px[3 * k + 2] != 255) bits |= std::uint8_t(1u << k);
+    row[x / 8] = bits;
+  }
+  for (; x < width; ++x, px += 3)
+    if (px[0] != 255 || px[1] != 255 || px[2] != 255) row[x / 8] |= std::uint8_t(1u << (x % 8));
+}
+
+// The mask of a picture w8 pixels wide (a whole number of bytes a row) and
+// height high, its rows one after another.
+std::vector<std::uint8_t> MaskOf(const TBitmap& picture, int w8, int height) {
+  const std::size_t rowBytes = std::size_t(w8 / 8);
+  std::vector<std::uint8_t> mask(rowBytes * std::size_t(height));  // zeros: white
+  for (int y = 0; rowBytes && y < height; ++y) MaskRow(picture.ScanLine(y), picture.Width(), &mask[y * rowBytes]);
+  return mask;
+}
+
 // A mask read from a file goes out as it came, its rows padded to whole
 // bytes of its width.
-void WriteMask(TByteWriter& w, const TStampData2& stamp) {
+void WriteMask(TByteWriter& w, const TStampData2& stamp, TPictureMasks& masks) {
   const TBitmap* picture = stamp.FPicture.get();
   const TStampMask* mask = picture ? nullptr : stamp.FMask.get();
   const int width = stamp.PictureWidth(), height = stamp.PictureHeight();
   const int w8 = (width + 7) / 8 * 8;
   w.U32(std::uint32_t(w8));
   w.U32(std::uint32_t(height));
-  std::vector<std::uint8_t> row(std::size_t(w8 / 8));
-  for (int y = 0; !row.empty() && y < height; ++y) {
-    std::fill(row.begin(), row.end(), 0);
-    if (mask) {
-      std::copy_n(mask->Row(y), mask->RowBytes(), row.begin());
-    } else if (picture) {
-      const std::uint8_t* px = picture->ScanLine(y);
-      for (int x = 0; x < width; ++x, px += 3) {
-        if (px[0] != 255 || px[1] != 255 || px[2] != 255) row[x / 8] |= std::uint8_t(1u << (x % 8));
-      }
+  const std::size_t rowBytes = std::size_t(w8 / 8);
+  if (mask && mask->RowBytes() == rowBytes) {
+    // Its rows follow each other without padding.
+    if (rowBytes) w.Bytes(mask->Row(0), rowBytes * std::size_t(height));
+  } else if (mask) {
+    const std::vector<std::uint8_t> white(rowBytes - mask->RowBytes());
+    for (int y = 0; y < height; ++y) {
+      w.Bytes(mask->Row(y), mask->RowBytes());
+      w.Bytes(white.data(), white.size());
     }
-    w.Bytes(row.data(), row.size());
+  } else if (picture) {
+    auto it = masks.find(picture);
+    if (it == masks.end()) it = masks.emplace(picture, MaskOf(*picture, w8, height)).first;
+    w.Bytes(it->second.data(), it->second.size());
   }
 }
 
-void WriteItem(std::vector<std::uint8_t>& image, const TVEXAPenData* item, int step) {
+void WriteItem(TImageBytes& image, const TVEXAPenData* item, int step, TPictureMasks& masks) {
   TByteWriter w(image);
   // The kind that built the item, so the record always matches its fields.
   w.U32(std::uint32_t(item->Kind()));
@@ -134,7 +177,7 @@ void WriteItem(std::vector<std::uint8_t>& image, const TVEXAPenData* item, int s
       w.F32(stamp.FY);
       w.F32(stamp.FWidth);
       w.F32(stamp.FHeight);
-      WriteMask(w, stamp);
+      WriteMask(w, stamp, masks);
       break;
     }
     case TVEXAPenData::kFill: {
@@ -203,12 +246,12 @@ std::int64_t ImageSize(const TPenReplay2& doc, int step, std::int64_t (*pictureS
 }
 
 std::vector<std::uint8_t> BuildImage(TPenReplay2& doc, int step) {
-  std::vector<std::uint8_t> image;
+  TImageBytes image;
   BuildImage(doc, step, image);
-  return image;
+  return std::vector<std::uint8_t>(image.begin(), image.end());
 }
 
-void BuildImage(TPenReplay2& doc, int step, std::vector<std::uint8_t>& image) {
+void BuildImage(TPenReplay2& doc, int step, TImageBytes& image) {
   if (step < 1) step = 1;
   std::memcpy(doc.FMagic, "ZUm3", 4);
   doc.FVersion = TPenReplay2::kVersion3;
@@ -218,8 +261,9 @@ void BuildImage(TPenReplay2& doc, int step, std::vector<std::uint8_t>& image) {
   TByteWriter w(image);
   WriteHeader(w, doc, step);
   if (doc.FCurrent) {
+    TPictureMasks masks;
     for (const TVEXAPenData* item = doc.FFirst; item; item = item->FNext) {
-      WriteItem(image, item, step);
+      WriteItem(image, item, step, masks);
       if (item == doc.FCurrent) break;
     }
   }

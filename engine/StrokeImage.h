@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/ItemsBudget.h"
+#include "engine/ScratchBytes.h"
 #include "platform/graphics/Graphics.h"
 
 class TBitmap;
@@ -48,7 +49,7 @@ std::int64_t ImageSize(const TPenReplay2& doc, int step, std::int64_t (*pictureS
 // background. Sets FMagic, FVersion and FFileSize as the writer does.
 std::vector<std::uint8_t> BuildImage(TPenReplay2& doc, int step);
 // The same into image, whose capacity is reused.
-void BuildImage(TPenReplay2& doc, int step, std::vector<std::uint8_t>& image);
+void BuildImage(TPenReplay2& doc, int step, TImageBytes& image);
 
 // Checks what the first bytes of an image of size bytes decide (magic,
 // version and size field; available >= kHeaderSize1), setting FMagic,

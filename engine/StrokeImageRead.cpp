@@ -174,20 +174,25 @@ class TSamePictures {
  public:
   // The number of the picture of these bytes and shape; fresh when new.
   std::size_t Find(std::uint64_t shape, const std::uint8_t* bytes, std::size_t n, bool& fresh) {
+    // Placements of one picture mostly follow each other: the picture met
+    // last is tried first, by its bytes alone.
+    if (FLast < FSeen.size() && Same(FSeen[FLast], shape, bytes, n)) {
+      fresh = false;
+      return FLast;
+    }
     const std::size_t key =
         std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), n)) ^ shape;
     const auto [first, last] = FByKey.equal_range(key);
     for (auto it = first; it != last; ++it) {
-      const TSeen& seen = FSeen[it->second];
-      if (seen.Shape == shape && seen.Size == n && std::memcmp(seen.Bytes, bytes, n) == 0) {
+      if (Same(FSeen[it->second], shape, bytes, n)) {
         fresh = false;
-        return it->second;
+        return FLast = it->second;
       }
     }
     FByKey.emplace(key, FSeen.size());
     FSeen.push_back({shape, bytes, n});
     fresh = true;
-    return FSeen.size() - 1;
+    return FLast = FSeen.size() - 1;
   }
 
  private:
@@ -196,6 +201,10 @@ class TSamePictures {
     const std::uint8_t* Bytes;
     std::size_t Size;
   };
+  static bool Same(const TSeen& seen, std::uint64_t shape, const std::uint8_t* bytes, std::size_t n) {
+    return seen.Shape == shape && seen.Size == n && std::memcmp(seen.Bytes, bytes, n) == 0;
+  }
+  std::size_t FLast = SIZE_MAX;
   std::unordered_multimap<std::size_t, std::size_t> FByKey;
   std::vector<TSeen> FSeen;
 };

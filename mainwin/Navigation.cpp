@@ -75,6 +75,15 @@ void TZumo3Win::GotoLastExecute(TObject*) {
   FStrokeUnfinished = false;
   if (!item) return;
   SetPlayPosition(PlayerBar->Max());
+  if (old == 0) {
+    // The paper holds its layers alone, as after a step back to the start:
+    // drawn from the first item, the whole sheet (an open's drawing among
+    // others) leaves the snapshots that later steps back start from.
+    RestorePaper();
+    DrawItemsFromFirst(nullptr, FDocument->GetCount());
+    RepaintPaper();
+    return;
+  }
   ProgressStart(FDocument->GetCount() - old, kProgressLine);
   for (; item; item = FDocument->GotoNext()) {
     ProgressStep();

@@ -1,12 +1,19 @@
 // Saving and opening a full sheet (1,000 strokes of 100 points on a
-// 1024 x 718 background picture) against zstd alone on the same plain image.
+// 1024 x 718 background picture) against zstd alone on the same plain image;
+// and the same for a sheet of one stroke and a hundred placements of one
+// stamp cut from the whole work bitmap, each a ratio measured in one run.
+// Targets on that sheet: save / zstd compress <= 1.5, open / zstd
+// decompress <= 2.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +21,7 @@
 #include "engine/CodecLibrary.h"
 #include "engine/PenReplay.h"
 #include "engine/StrokeImage.h"
+#include "platform/graphics/Canvas.h"
 
 namespace {
 
@@ -52,13 +60,28 @@ std::unique_ptr<TPenReplay2> Sheet() {
   return doc;
 }
 
+// A stamp cut from the whole work bitmap after a stroke from corner to
+// corner, placed a hundred times over the sheet after one stroke.
+std::unique_ptr<TPenReplay2> StampedSheet() {
+  auto doc = std::make_unique<TPenReplay2>(1024, 718);
+  doc->AddPoint(0, 0, 4);
+  doc->AddPoint(1023, 717, 0);
+  TBitmap picture(4096, 2864);
+  TCanvas& c = picture.Canvas();
+  c.Pen = TPen{RGB(40, 40, 40), 48, TPenMode::pmCopy};
+  c.MoveTo(0, 0);
+  c.LineTo(4095, 2863);
+  for (int k = 0; k < 100; ++k) doc->AddStamp2(picture, float(k), float(k / 2), 1024, 718);
+  return doc;
+}
+
 struct Fixture {
-  Fixture() {
+  explicit Fixture(const std::function<std::unique_ptr<TPenReplay2>()>& make, const char* name) {
     if (LoadCodecLibrary() != 1) throw std::runtime_error(GetCodecErrorText());
-    folder = fs::temp_directory_path() / ("zumo-bench-" + std::to_string(::getpid()));
+    folder = fs::temp_directory_path() / ("zumo-bench-" + std::to_string(::getpid()) + "-" + name);
     fs::create_directories(folder);
-    path = (folder / "sheet.stk").string();
-    doc = Sheet();
+    path = (folder / name).string();
+    doc = make();
     plain = stroke_image::BuildImage(*doc, 1);
     if (doc->SaveToFile(path, 1, "author", "password") != 0) throw std::runtime_error("save failed");
     encodedSize = double(fs::file_size(path));
@@ -72,8 +95,68 @@ struct Fixture {
 };
 
 Fixture& Shared() {
-  static Fixture fixture;
+  static Fixture fixture(Sheet, "sheet.stk");
   return fixture;
+}
+
+Fixture& Stamped() {
+  static Fixture fixture(StampedSheet, "stamped.stk");
+  return fixture;
+}
+
+double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// A stroke-file operation against zstd on the same plain image, in turn
+// within each iteration so that both run under the same load; the thread's
+// own time, as a busy machine adds waits to wall time.
+void Against(benchmark::State& state, const std::function<bool()>& operation, const std::function<void()>& zstd,
+             const char* name) {
+  std::vector<double> ours, theirs;
+  for (auto _ : state) {
+    double start = ThreadMs();
+    if (!operation()) return state.SkipWithError("the stroke file operation failed");
+    ours.push_back(ThreadMs() - start);
+    start = ThreadMs();
+    zstd();
+    theirs.push_back(ThreadMs() - start);
+    state.SetIterationTime(ours.back() * 1e-3);
+  }
+  const double a = Median(ours), b = Median(theirs);
+  state.counters[std::string(name) + "_ms"] = a;
+  state.counters["zstd_ms"] = b;
+  state.counters["ratio"] = b > 0 ? a / b : 0;
+  state.counters["plain_MB"] = double(Stamped().plain.size()) / 1e6;
+}
+
+void BM_StampedSheetSave(benchmark::State& state) {
+  Fixture& f = Stamped();
+  std::vector<char> out(ZSTD_compressBound(f.plain.size()));
+  Against(
+      state, [&] { return f.doc->SaveToFile(f.path, 1, "author", "password") == 0; },
+      [&] { benchmark::DoNotOptimize(ZSTD_compress(out.data(), out.size(), f.plain.data(), f.plain.size(),
+                                                   ZSTD_CLEVEL_DEFAULT)); },
+      "save");
+}
+
+void BM_StampedSheetOpen(benchmark::State& state) {
+  Fixture& f = Stamped();
+  std::vector<char> packed(ZSTD_compressBound(f.plain.size()));
+  packed.resize(ZSTD_compress(packed.data(), packed.size(), f.plain.data(), f.plain.size(), ZSTD_CLEVEL_DEFAULT));
+  std::vector<std::uint8_t> out(f.plain.size());
+  TPenReplay2 doc(1024, 718);
+  Against(
+      state, [&] { return doc.LoadFromFile(f.path) == 0 && doc.GetCount() == 101; },
+      [&] { benchmark::DoNotOptimize(ZSTD_decompress(out.data(), out.size(), packed.data(), packed.size())); },
+      "open");
 }
 
 void Sizes(benchmark::State& state) {
@@ -181,6 +264,8 @@ BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZstdCompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZstdDecompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StampedSheetSave)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StampedSheetOpen)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

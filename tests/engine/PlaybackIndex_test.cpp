@@ -261,4 +261,49 @@ TEST_F(PlaybackIndexTest, ThinsItselfOutWithinItsBudget) {
   }
 }
 
+// What depends only on a picture is worked out once a walk, however many
+// placements share it: a redraw of thirty placements of one picture (or
+// one mask) among strokes hashes it once, two pictures twice; a picture
+// changed between walks is seen by the next one.
+TEST_F(PlaybackIndexTest, AWalkHashesEachSharedPictureOnce) {
+  auto first = std::shared_ptr<TBitmap>(std::make_unique<TBitmap>(10, 8));
+  auto second = std::shared_ptr<TBitmap>(std::make_unique<TBitmap>(6, 6));
+  auto mask = std::make_shared<const TStampMask>(16, 4, std::vector<std::uint8_t>(8, 0x5A));
+  const struct Case {
+    const char* name;
+    std::function<void(int)> place;
+    std::size_t pictures;
+  } cases[] = {
+      {"stamps of one picture", [&](int i) { doc.AddStamp(i, i, first); }, 1},
+      {"masked stamps of one picture", [&](int i) { doc.AddStamp2(first, float(i), 2, 20, 16); }, 1},
+      {"masked stamps of one mask", [&](int i) { doc.AddStamp2Mask(mask, float(i), 2, 20, 16); }, 1},
+      {"stamps of two pictures", [&](int i) { doc.AddStamp(i, 2 * i, i % 2 ? first : second); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.Clear();
+    index.Clear();
+    AddStrokes(4);
+    for (int i = 0; i < 30; ++i) c.place(i);
+    AddStrokes(4);
+    const int items = doc.GetCount();
+    for (int walk = 0; walk < 3; ++walk) {
+      const std::size_t before = index.PicturesHashed();
+      Redraw(items);
+      EXPECT_EQ(index.PicturesHashed() - before, c.pictures) << "walk " << walk;
+    }
+  }
+  // Repainted behind the index's back, the picture is hashed anew.
+  doc.Clear();
+  index.Clear();
+  AddStrokes(1);
+  for (int i = 0; i < 30; ++i) doc.AddStamp(i, i, first);
+  ASSERT_EQ(Redraw(31), 0);
+  EXPECT_GT(Redraw(31), 1);
+  first->Canvas().Brush.Color = 0x0000FF;
+  first->Canvas().FillRect({0, 0, 3, 3});
+  EXPECT_EQ(Redraw(31), 0) << "no snapshot after the first placement stays good";
+  ASSERT_TRUE(MatchesAFullRedraw(31));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1111,21 +1112,66 @@ TEST_F(StrokeFileTest, FailedFinalWriteLeavesTheOldFileWhole) {
   EXPECT_TRUE(OnlyThese({"w.stk"})) << "no half-written file is left beside it";
 }
 
-// The temporary file is the owner's alone and has no name at all, and the
-// folder it was made in is gone once it is made.
-TEST_F(StrokeFileTest, ImageFilesAreOwnerOnlyUnnamedAndLeaveNoFolder) {
-  const mode_t oldMask = ::umask(0);
-  const int fd = stroke_file::CreateImageFile();
-  ::umask(oldMask);
-  ASSERT_GE(fd, 0);
-  struct stat st {};
-  ASSERT_EQ(::fstat(fd, &st), 0);
-  ::close(fd);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(st.st_nlink, 0u);
-  EXPECT_TRUE(RunFolderEmpty());
-  EXPECT_TRUE(OnlyThese({}));
+// A save writes nothing but its target: with both temporary folders
+// ($TMPDIR and $XDG_RUNTIME_DIR) naming one the user may not write, or one
+// on a full filesystem, a sheet still goes into a folder with room, opens
+// again, and leaves the temporary folder as it was.
+TEST_F(StrokeFileTest, SaveNeedsNoTemporaryFolder) {
+  const bool root = ::geteuid() == 0;
+  const struct Case {
+    const char* name;
+    bool full;
+  } cases[] = {{"a folder the user may not write", false}, {"a full filesystem", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.full && !root) continue;  // mounting a small filesystem needs root
+    const fs::path temp = testfolder::Fresh(std::string("zumo-stroke-temp-") + (c.full ? "full" : "closed"));
+    struct TCleanUp {
+      fs::path Folder;
+      bool Mounted = false;
+      ~TCleanUp() {
+        if (Mounted) ::umount2(Folder.c_str(), MNT_DETACH);
+        std::error_code ignored;
+        fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(Folder, ignored);
+      }
+    } cleanUp{temp};
+    if (c.full) {
+      if (::mount("tmpfs", temp.c_str(), "tmpfs", 0, "size=64k,mode=1777") != 0) {
+        ADD_FAILURE() << "no small filesystem: " << std::strerror(errno);
+        continue;
+      }
+      cleanUp.Mounted = true;
+      // Filled to the last byte, and never past a bound if it takes more.
+      std::ofstream filler(temp / "filler", std::ios::binary);
+      const Bytes block(4096, 'f');
+      for (int i = 0; i < 64 && filler.write(reinterpret_cast<const char*>(block.data()), block.size()).flush(); ++i) {
+      }
+      ASSERT_FALSE(filler) << "the small filesystem did not fill";
+    } else {
+      fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+    const std::size_t before = std::distance(fs::directory_iterator(temp), fs::directory_iterator());
+    const testenv::TScopedEnv tmp("TMPDIR", temp.string()), run("XDG_RUNTIME_DIR", temp.string());
+    // Root writes anywhere: the closed folder must close the save's user out.
+    const std::unique_ptr<hostile::TOrdinaryUser> user =
+        c.full ? nullptr : std::make_unique<hostile::TOrdinaryUser>(std::initializer_list<std::string>{FDir.string()});
+    ASSERT_TRUE(c.full || user->ModesBind()) << "the tests could not act as an ordinary user";
+    TPenReplay2 doc(1024, 718);
+    AddStroke(doc, 40);
+    doc.AddStamp2(Picture(64, 48), 10, 20, 200, 150);
+    auto paper = Picture(256, 128);
+    doc.SetBackground(paper.get(), 2, 0);
+    errno = 0;
+    EXPECT_EQ(doc.SaveToFile(Path("sheet.stk"), 1, "me", "secret"), 0) << std::strerror(errno);
+    auto back = Reader();
+    EXPECT_EQ(back->LoadFromFile(Path("sheet.stk")), 0);
+    EXPECT_EQ(back->GetCount(), 2);
+    EXPECT_EQ(std::size_t(std::distance(fs::directory_iterator(temp), fs::directory_iterator())), before);
+    EXPECT_TRUE(OnlyThese({"sheet.stk"}));
+    fs::remove(Path("sheet.stk"));
+  }
 }
 
 TEST_F(StrokeFileTest, LoadOfAMissingPathEmptiesTheDocument) {

@@ -250,4 +250,21 @@ TEST_F(PlaybackIndex, StampsAloneLeaveTheColoursAsTheyWere) {
   EXPECT_TRUE(State().SameAs(FullRedraw()));
 }
 
+// The open draws the whole sheet from its first item, so its drawing leaves
+// the snapshots a first step back starts from: that step draws only the
+// items after the nearest one, and what it leaves is a full redraw's.
+TEST_F(PlaybackIndex, AnOpenLeavesTheSnapshotsOfItsFirstStepBack) {
+  Fill(90, 29);
+  const std::string path = env->Root + "sheet.stk";
+  ASSERT_EQ(Doc().SaveToFile(path, 1, nullptr, nullptr), 0);
+  env->Dialogs->FileAnswers.push_back(path);
+  w->DataOpenExecute(nullptr);
+  ASSERT_EQ(Doc().GetCount(), 90);
+  ASSERT_EQ(Position(), 90);
+  EXPECT_GT(Index().Count(), 8u) << "snapshots of the open's drawing";
+  w->GotoPrevExecute(nullptr);
+  EXPECT_GT(Index().Resumed(), 70) << "the first step back drew the sheet again from its start";
+  ASSERT_TRUE(State().SameAs(FullRedraw()));
+}
+
 }  // namespace
