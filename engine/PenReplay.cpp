@@ -304,11 +304,18 @@ bool TPenReplay::CanSetBackground(const TBitmap* picture) const {
   return stroke_image::WithinBudget(FItemsCost + stroke_image::cost::Background((picture ? *picture : bare).StreamSize()));
 }
 
+// One picture may stand behind a hundred placements: its pixels are
+// compared once, not once a placement.
 std::shared_ptr<TBitmap> TPenReplay::SamePicture(const TBitmap& picture) const {
+  std::unordered_set<const TBitmap*> compared;
   for (const TVEXAPenData* item = FFirst; item; item = item->FNext) {
     if (item->Kind() != TVEXAPenData::kStamp2) continue;
     const auto& held = static_cast<const TStampData2*>(item)->FPicture;
-    if (held && (held.get() == &picture || SamePixels(*held, picture))) return held;
+    if (!held) continue;
+    if (held.get() == &picture) return held;
+    if (!compared.insert(held.get()).second) continue;
+    ++FPicturesCompared;
+    if (SamePixels(*held, picture)) return held;
   }
   return nullptr;
 }

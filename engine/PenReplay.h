@@ -186,6 +186,8 @@ class TPenReplay {
   // What the items take, as the stroke-file reader counts it (with every
   // item after the current one until a new item drops them).
   const stroke_image::TItemsCost& ItemsCost() const { return FItemsCost; }
+  // How many held pictures a placement has compared pixel by pixel so far.
+  std::size_t PicturesCompared() const { return FPicturesCompared; }
   // Keeps a copy; the caller keeps its picture. Null gives an empty picture.
   void SetBackground(const TBitmap* picture, int kind, int placement);
 
@@ -217,6 +219,7 @@ class TPenReplay {
   void LinkItem(TVEXAPenData* item);
   TStrokeData* StrokeInProgress() const;
   std::shared_ptr<TBitmap> SamePicture(const TBitmap& picture) const;
+  mutable std::size_t FPicturesCompared = 0;
   void LinkStamp2(std::shared_ptr<TBitmap> picture, float x, float y, float width, float height);
   // The pictures whose memory a count holds, each once.
   using TCharged = std::unordered_set<const void*>;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -359,3 +360,33 @@ TEST(PenReplay, HugeChainsAreDeletedWithoutExhaustingTheStack) {
 }
 
 }  // namespace
+
+// A hundred placements of one picture are one picture to compare a new
+// placement with, not a hundred.
+TEST(PenReplay, APlacementComparesEachHeldPictureOnce) {
+  const auto seal = [](int bottom) {
+    TBitmap b(64, 48);
+    b.Canvas().Brush.Color = 0x0000C0;
+    b.Canvas().FillRect({8, 8, 40, bottom});
+    return b;
+  };
+  TPenReplay doc(1024, 718);
+  for (int i = 0; i < 40; ++i) doc.AddStamp2(seal(30), float(i), 2, 64, 48);
+  doc.AddStamp2(seal(31), 5, 6, 64, 48);
+  const struct {
+    const char* name;
+    TBitmap picture;
+    std::size_t pictures;  // on the sheet after its placement
+  } cases[] = {{"a new picture", seal(32), 3}, {"the first one again", seal(30), 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = doc.PicturesCompared();
+    ASSERT_TRUE(doc.CanAddStamp2(c.picture));
+    doc.AddStamp2(c.picture, 7, 8, 64, 48);
+    EXPECT_LE(doc.PicturesCompared() - before, 2u * 3u) << "each held picture at most once a call";
+    std::set<const TBitmap*> pictures;
+    for (TVEXAPenData* item = doc.GotoFirst(); item; item = doc.GotoNext())
+      pictures.insert(static_cast<TStampData2*>(item)->FPicture.get());
+    EXPECT_EQ(pictures.size(), c.pictures) << "a placement shares the sheet's picture of its pixels";
+  }
+}
