@@ -101,8 +101,9 @@ void TZumo3Win::ProcessCommandLine(const std::vector<std::string>& args) {
 }
 
 // The picture is read before anything changes, so one refused for its size,
-// or as a background too large for the sheet, leaves everything as it was; one that cannot be read otherwise still
-// leaves no picture, an empty bitmap and the chooser's preset.
+// or as a background too large for the sheet, leaves everything as it was;
+// one that cannot be read otherwise still leaves no picture, an empty
+// bitmap and the chooser's preset.
 void TZumo3Win::TakeCommandLinePicture(const std::string& path) {
   std::unique_ptr<TBitmap> picture;
   std::exception_ptr unreadable;

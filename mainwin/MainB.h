@@ -397,6 +397,8 @@ class TZumo3Win : public ui::TForm {
   // Why a stroke, stamp or fill was refused: one more would make a sheet
   // whose stroke file could not be read back.
   void SayTheSheetIsFull();
+  // The stamp on the pointer put away, the pen writing again (Stamps.cpp).
+  void EndPlacing();
   TPenSample SampleAt(std::int32_t x, std::int32_t y, float pressure) const;
 
   // --- paper view (PaperView.cpp): the frame placed while dragging, the

@@ -103,9 +103,7 @@ void TZumo3Win::ImgStampClick(TObject*) {
   const float W = float(ImgStamp->width()), H = float(ImgStamp->height());
   const float z = FZoom;
   if (!FDocument->CanAddStamp2(*ImgStamp->Picture())) {
-    // Ends the placing as a placement does: the stamp leaves the pointer.
-    FPlacingStamp = false;
-    ImgStamp->hide();
+    EndPlacing();
     SayTheSheetIsFull();
     return;
   }
@@ -128,10 +126,16 @@ void TZumo3Win::ImgStampClick(TObject*) {
   PlayerBar->SetPosition(n);
   PlayerBar->SetSelEnd(n);
   PaintPlayBar();
+  EndPlacing();
+  FViewOnly = 0;
+}
+
+// A click on the paper ends the placing, placed or refused: the stamp
+// leaves the pointer and the pen writes again.
+void TZumo3Win::EndPlacing() {
   FPlacingStamp = false;
   ImgStamp->hide();
   FWritingEnabled = true;
-  FViewOnly = 0;
 }
 
 void TZumo3Win::SaveStampExecute(TObject*) {
