@@ -1593,36 +1593,6 @@ Bytes ZeroLengthPoints(std::uint32_t points, std::uint64_t size) {
   return head;
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
-std::uint64_t VirtualBytes() {
-  std::ifstream in("/proc/self/statm");
-  std::uint64_t pages = 0;
-  in >> pages;
-  return pages * std::uint64_t(::sysconf(_SC_PAGESIZE));
-}
-#endif
-
-// Runs work in a child whose address space may grow by at most room (the
-// address sanitizer cannot run so: there the child has no limit); its exit
-// code, or -1 when a signal ended it.
-int WithinMemory(std::uint64_t room, const std::function<int()>& work) {
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__)
-    const rlim_t limit = rlim_t(VirtualBytes() + room);
-    rlimit r{limit, limit};
-    ::setrlimit(RLIMIT_AS, &r);
-#else
-    (void)room;
-#endif
-    ::_exit(work());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 // A small file whose items would take gigabytes, and a plain file of any
 // size, are refused with a message naming them before their items exist,
 // within the memory of the largest image the codec hands back and a
@@ -1662,7 +1632,7 @@ TEST_F(StrokeFileTest, ItemsBeyondTheirBudgetAreRefusedWithinBoundedMemory) {
     SCOPED_TRACE(c.name);
     // 0 refused as it should be, 1 read, 2 another message, 3 another error,
     // 4 something of the file stayed.
-    const int status = WithinMemory(kStrokeImageBudget + (64u << 20), [&] {
+    const int status = hostile::InBoundedChild(kStrokeImageBudget + (64u << 20), [&] {
       auto doc = Reader();
       try {
         doc->LoadFromFile(Path(c.name));
@@ -1707,7 +1677,7 @@ TEST_F(StrokeFileTest, SheetsOfWholeSheetStampsSaveAndOpenWithinBoundedMemory) {
   const std::string path = Path("stamps.stk");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int saved = WithinMemory(600u << 20, [&] {
+    const int saved = hostile::InBoundedChild(600u << 20, [&] {
       TPenReplay2 doc(1024, 718);
       doc.AddPoint(0, 0, 4);
       doc.AddPoint(1023, 717, 0);
@@ -1721,7 +1691,7 @@ TEST_F(StrokeFileTest, SheetsOfWholeSheetStampsSaveAndOpenWithinBoundedMemory) {
       return doc.SaveToFile(path, 1, nullptr, nullptr) == 0 ? 0 : 1;
     });
     ASSERT_EQ(saved, 0) << "1 not saved, 2 refused, -1 out of memory";
-    const int opened = WithinMemory(600u << 20, [&] {
+    const int opened = hostile::InBoundedChild(600u << 20, [&] {
       auto doc = Reader();
       try {
         return doc->LoadFromFile(path) == 0 && doc->GetCount() == 1 + c.stamps * c.placements ? 0 : 1;
@@ -1831,27 +1801,20 @@ TEST_F(StrokeFileTest, RunningOutOfMemoryIsThePictureError) {
     const std::string path = Path("big.stk");
     Store(path, c.head);
     ASSERT_EQ(::truncate(path.c_str(), off_t(c.head.size() + c.rest)), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // Room for the file's bytes and the mask, not for a picture.
-      const rlim_t limit = rlim_t(VirtualBytes() + (40u << 20));
-      rlimit r{limit, limit};
-      ::setrlimit(RLIMIT_AS, &r);
+    // Room for the file's bytes and the mask, not for a picture.
+    const int status = hostile::InBoundedChild(40u << 20, [&] {
       auto doc = Reader();
       try {
-        ::_exit(doc->LoadFromFile(path) == 1 ? 3 : 4);
+        return doc->LoadFromFile(path) == 1 ? 3 : 4;
       } catch (const EPictureError&) {
-        ::_exit(0);
+        return 0;
       } catch (...) {
-        ::_exit(5);
+        return 5;
       }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), c.status)
-        << "0: the picture error, 3: the file could not be read, 4: read whole, 5: another exception";
+    });
+    EXPECT_EQ(status, c.status)
+        << "0: the picture error, 3: the file could not be read, 4: read whole, 5: another exception, -1: ended "
+           "by a signal";
   }
 }
 #endif

@@ -29,32 +29,47 @@ inline long long StatusBytes(const char* field) {
   return -1;
 }
 
+// Runs child in a forked child process, its peak resident memory reset to
+// what it holds at the start. child returns a number to hand back and the
+// exit code; waited for, the parent gets the number (-1 when none came)
+// and the code (-1 when the child did not exit by itself).
+struct TChildEnd {
+  long long Number = -1;
+  int Code = -1;
+};
+inline TChildEnd InChild(const std::function<TChildEnd()>& child) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    ::close(fds[0]);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := now
+    const TChildEnd end = child();
+    (void)!::write(fds[1], &end.Number, sizeof end.Number);
+    ::_exit(end.Code);
+  }
+  ::close(fds[1]);
+  TChildEnd end;
+  if (::read(fds[0], &end.Number, sizeof end.Number) != ssize_t(sizeof end.Number)) end.Number = -1;
+  ::close(fds[0]);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) end.Code = WEXITSTATUS(status);
+  return end;
+}
+
 // Runs work in a forked child and returns how far its peak resident memory
 // rose above what it held at the start; -1 when the child died.
 inline long long PeakGrowth(const std::function<void()>& work) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    ::close(fds[0]);
-    { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := now
-    const long long before = StatusBytes("VmRSS");
-    try {
-      work();
-    } catch (...) {
-    }
-    const long long growth = StatusBytes("VmHWM") - before;
-    (void)!::write(fds[1], &growth, sizeof growth);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  long long growth = -1;
-  if (::read(fds[0], &growth, sizeof growth) != ssize_t(sizeof growth)) growth = -1;
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return growth;
+  return InChild([&]() -> TChildEnd {
+           const long long before = StatusBytes("VmRSS");
+           try {
+             work();
+           } catch (...) {
+           }
+           return {StatusBytes("VmHWM") - before, 0};
+         })
+      .Number;
 }
 
 // Runs work in a forked child whose address space may grow by at most room
@@ -63,13 +78,7 @@ inline long long PeakGrowth(const std::function<void()>& work) {
 // result, or -1 when the child died or work threw; peak, when given, gets
 // the child's peak resident memory.
 inline int InBoundedChild(unsigned long long room, const std::function<int()>& work, long long* peak = nullptr) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    ::close(fds[0]);
-    { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := now
+  const TChildEnd end = InChild([&]() -> TChildEnd {
 #if !defined(__SANITIZE_ADDRESS__)
     const rlim_t limit = rlim_t(StatusBytes("VmSize")) + rlim_t(room);
     const rlimit r{limit, limit};
@@ -82,18 +91,10 @@ inline int InBoundedChild(unsigned long long room, const std::function<int()>& w
       result = work();
     } catch (...) {
     }
-    const long long most = StatusBytes("VmHWM");
-    (void)!::write(fds[1], &most, sizeof most);
-    ::_exit(result < 0 ? 255 : result);
-  }
-  ::close(fds[1]);
-  long long most = -1;
-  if (::read(fds[0], &most, sizeof most) != ssize_t(sizeof most)) most = -1;
-  ::close(fds[0]);
-  if (peak) *peak = most;
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
-  return WEXITSTATUS(status);
+    return {StatusBytes("VmHWM"), result < 0 ? 255 : result};
+  });
+  if (peak) *peak = end.Number;
+  return end.Code == 255 ? -1 : end.Code;
 }
 
 // A FIFO at path. A reader that still has it open (blocked) after the grace
