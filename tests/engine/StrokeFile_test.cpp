@@ -1187,20 +1187,7 @@ TEST_F(StrokeFileTest, LoadOfAMissingPathEmptiesTheDocument) {
 
 // A 4-bit run-length BMP of a few bytes that declares a huge picture.
 Bytes RunLengthBomb(std::uint32_t width = 16000, std::uint32_t height = 10000) {
-  Bytes b(14 + 40 + 64, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
-  b[0] = 'B', b[1] = 'M';
-  put32(10, 14 + 40 + 64);
-  put32(14, 40);
-  put32(18, width);
-  put32(22, height);
-  b[26] = 1, b[28] = 4;
-  put32(30, 2);  // run-length, 4 bits
-  put32(34, 6);
-  const std::uint8_t runs[] = {0xFF, 0x11, 0, 0, 0, 1};
-  b.insert(b.end(), std::begin(runs), std::end(runs));
-  put32(2, std::uint32_t(b.size()));
-  return b;
+  return hostile::RunLengthPicture(width, height);
 }
 
 // A file of a kilobyte or two must not take more than a little memory to

@@ -85,25 +85,6 @@ void PutF(Bytes& b, float f) {
   Put32(b, v);
 }
 
-// A run-length BMP of width x height pixels in a few bytes, followed by
-// padding zeros.
-Bytes RunLengthPicture(std::uint32_t width, std::uint32_t height, std::size_t padding) {
-  const std::uint8_t runs[] = {0xFF, 0x11, 0, 0, 0, 1};
-  Bytes b(14 + 40 + 64 + sizeof runs + padding, 0);
-  auto at32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
-  b[0] = 'B', b[1] = 'M';
-  at32(10, 14 + 40 + 64);
-  at32(14, 40);
-  at32(18, width);
-  at32(22, height);
-  b[26] = 1, b[28] = 4;
-  at32(30, 2);  // run-length, 4 bits a pixel
-  at32(34, 6);
-  std::memcpy(&b[14 + 40 + 64], runs, sizeof runs);
-  at32(2, std::uint32_t(b.size()));
-  return b;
-}
-
 // An 8192 x 8192 run-length background, two 4096 x 5000 run-length
 // stamps and one 8192 x 8192 masked stamp, the pictures padded with zeros
 // so that the image's size lets the reader take them all.
@@ -120,7 +101,7 @@ Bytes LargePicturesImage() {
   for (int k = 0; k < 3; ++k) Put32(i, 0);
   const std::size_t padding = std::size_t(5) << 20;
   for (int k = 0; k < 2; ++k) {
-    const Bytes stamp = RunLengthPicture(4096, 5000, padding + std::size_t(k));  // two pictures, not one
+    const Bytes stamp = hostile::RunLengthPicture(4096, 5000, padding + std::size_t(k));  // two pictures, not one
     Put32(i, 1);
     Put32(i, 0);
     Put32(i, 10);
@@ -136,7 +117,7 @@ Bytes LargePicturesImage() {
   const std::size_t mask = i.size();
   i.resize(mask + std::size_t(8192 / 8) * 8192, 0);
   for (std::size_t k = 0; k < 8192; ++k) i[mask + k * 1024 + k / 8] = 0xFF;  // a diagonal of ink
-  const Bytes background = RunLengthPicture(8192, 8192, padding);
+  const Bytes background = hostile::RunLengthPicture(8192, 8192, padding);
   Put32(i, 5);
   Put32(i, 5);
   Put32(i, 2);

@@ -10,11 +10,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/HangGuard.h"
 
@@ -27,6 +30,27 @@ inline long long StatusBytes(const char* field) {
   while (std::getline(in, line))
     if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
   return -1;
+}
+
+// A 4-bit run-length BMP of width x height pixels in a few bytes (one run
+// and the end of the picture), followed by padding zeros: a picture whose
+// size the file's length does not bound.
+inline std::vector<std::uint8_t> RunLengthPicture(std::uint32_t width, std::uint32_t height,
+                                                  std::size_t padding = 0) {
+  const std::uint8_t runs[] = {0xFF, 0x11, 0, 0, 0, 1};
+  std::vector<std::uint8_t> b(14 + 40 + 64 + sizeof runs + padding, 0);
+  const auto at32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
+  b[0] = 'B', b[1] = 'M';
+  at32(2, std::uint32_t(b.size()));
+  at32(10, 14 + 40 + 64);
+  at32(14, 40);
+  at32(18, width);
+  at32(22, height);
+  b[26] = 1, b[28] = 4;
+  at32(30, 2);  // run-length, 4 bits a pixel
+  at32(34, sizeof runs);
+  std::memcpy(&b[14 + 40 + 64], runs, sizeof runs);
+  return b;
 }
 
 // Runs child in a forked child process, its peak resident memory reset to
