@@ -280,26 +280,38 @@ TEST(Controls, MouseEventsReachTheirHandlersWithOrWithoutAReplacedProcedure) {
   }
 }
 
-// The second of two quick presses comes from Qt as a double click; every
-// control runs it as a press, marked as a double click's, and the release
-// after it as a click.
-TEST(Controls, QuickSecondPressIsAPressOfEveryControl) {
-  TWinControl panel(nullptr), replaced(nullptr);
-  const TWndMethod old = replaced.DefaultWndProc();
-  replaced.WindowProc = [old](ui::TMessage& m) { old(m); };
-  TImageControl image(nullptr, 0, 0, 50, 50);
-  TShape shape(nullptr);
+namespace {
+
+// The four kinds of control that take mouse events, each with its name.
+struct TEveryControl {
   struct TCase {
     const char* Name;
     QWidget* Widget;
     TMouseEvents& Mouse;
-  } const cases[] = {
+  };
+  TEveryControl() {
+    const TWndMethod old = replaced.DefaultWndProc();
+    replaced.WindowProc = [old](ui::TMessage& m) { old(m); };
+  }
+  TWinControl panel{nullptr}, replaced{nullptr};
+  TImageControl image{nullptr, 0, 0, 50, 50};
+  TShape shape{nullptr};
+  const TCase cases[4] = {
       {"panel", &panel, panel.Mouse},
       {"replaced procedure", &replaced, replaced.Mouse},
       {"image", &image, image.Mouse},
       {"shape", &shape, shape.Mouse},
   };
-  for (const TCase& c : cases) {
+};
+
+}  // namespace
+
+// The second of two quick presses comes from Qt as a double click; every
+// control runs it as a press, marked as a double click's, and the release
+// after it as a click.
+TEST(Controls, QuickSecondPressIsAPressOfEveryControl) {
+  TEveryControl controls;
+  for (const TEveryControl::TCase& c : controls.cases) {
     SCOPED_TRACE(c.Name);
     c.Widget->resize(50, 50);
     std::vector<TShiftState> downs;
@@ -322,28 +334,14 @@ TEST(Controls, QuickSecondPressIsAPressOfEveryControl) {
 // gone (or when a quick press was refused), and a release there must not
 // click or end a drag there.
 TEST(Controls, AReleaseActsOnlyWhereItsPressWasTaken) {
-  TWinControl panel(nullptr), replaced(nullptr);
-  const TWndMethod old = replaced.DefaultWndProc();
-  replaced.WindowProc = [old](ui::TMessage& m) { old(m); };
-  TImageControl image(nullptr, 0, 0, 50, 50);
-  TShape shape(nullptr);
-  struct TCase {
-    const char* Name;
-    QWidget* Widget;
-    TMouseEvents& Mouse;
-  } const cases[] = {
-      {"panel", &panel, panel.Mouse},
-      {"replaced procedure", &replaced, replaced.Mouse},
-      {"image", &image, image.Mouse},
-      {"shape", &shape, shape.Mouse},
-  };
+  TEveryControl controls;
   const auto send = [](QWidget* widget, QEvent::Type type) {
     const bool release = type == QEvent::MouseButtonRelease;
     QMouseEvent e(type, QPointF(12, 34), widget->mapToGlobal(QPointF(12, 34)), Qt::LeftButton,
                   release ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &e);
   };
-  for (const TCase& c : cases) {
+  for (const TEveryControl::TCase& c : controls.cases) {
     SCOPED_TRACE(c.Name);
     c.Widget->resize(50, 50);
     c.Widget->show();
